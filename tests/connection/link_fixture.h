@@ -1,0 +1,100 @@
+#pragma once
+// A program-side link (serial port, link, builders, link controller) talking over real
+// pseudo-terminals to simulated units in the same event loop. Shared by the command and the
+// connection tests.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "link/commands.h"
+#include "link/connection.h"
+#include "link/link.h"
+#include "platform/serial_port.h"
+#include "scripted_operator.h"
+#include "settings/main_flags.h"
+#include "settings/records.h"
+#include "sim/simulator.h"
+
+namespace kalvora::testing {
+
+// Sleeps in the event loop (5 ms at a time) until `done` holds or `realMs` have passed.
+inline bool WaitUntil(const std::function<bool()>& done, int realMs = 5000)
+{
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(realMs);
+    while (!done()) {
+        if (!deadline.isActive()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// The controller frame of a command text, computed here independently of the link.
+inline QByteArray PassFrame(const QByteArray& text)
+{
+    unsigned sum = 0;
+    for (unsigned char c : text) sum += c;
+    return "PASS " + text + QByteArray::number(sum % 256, 16).toUpper().rightJustified(2, '0') + "\r\r";
+}
+
+inline std::unique_ptr<sim::Simulator> StartSim(sim::PortMode mode, std::vector<int> ids = {1, 2})
+{
+    sim::SimConfig config;
+    config.mode = mode;
+    config.ids = std::move(ids);
+    auto s = std::make_unique<sim::Simulator>(config);
+    QString error;
+    EXPECT_TRUE(s->start(&error)) << error.toStdString();
+    return s;
+}
+
+class LinkFixture : public ::testing::Test {
+protected:
+    LinkFixture() : link(port, op, flags), commands(link, settings), controller(link, settings) {}
+
+    // COM1 and COM2 are the given simulators' pseudo-terminals; a null one is no port at all.
+    void Cable(sim::Simulator* com1, sim::Simulator* com2)
+    {
+        port.setDevice(1, com1 ? com1->slavePath() : QString());
+        port.setDevice(2, com2 ? com2->slavePath() : QString());
+    }
+
+    // Connects with the menu command of the simulator's mode, declining the read.
+    void Connect(sim::Simulator& s)
+    {
+        Cable(&s, nullptr);
+        op.answer(false);
+        if (s.mode() == sim::PortMode::Controller)
+            controller.TornelconnectedthruController1Click();
+        else
+            controller.TornelconnectedtoSerialPortdirectly1Click();
+        ASSERT_TRUE(link.LinkEstablished);
+        ASSERT_TRUE(WaitUntil([&] { return s.isIdle(); }));
+        s.log().clear();
+        op.clear();
+    }
+
+    // Waits until the simulator has received `bytes` more than it had and has answered.
+    bool SettleAfter(sim::Simulator& s, int expectedBytes)
+    {
+        return WaitUntil([&] { return s.received().size() >= expectedBytes && s.isIdle(); });
+    }
+
+    ScriptedOperator op;
+    MainFlags flags;
+    Settings settings;
+    SerialPort port;
+    Link link;
+    CommandSet commands;
+    LinkController controller;
+};
+
+}  // namespace kalvora::testing
