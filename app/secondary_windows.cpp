@@ -1,0 +1,215 @@
+#include "app/secondary_windows.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kalvora {
+
+void CentreOnScreen(QWidget* window)
+{
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+// ---- information window ----------------------------------------------------------------------
+
+TInfoForm::TInfoForm(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("TInfoForm"));
+    setWindowTitle(QStringLiteral("Quennel - Kalvora Info"));
+    setFixedSize(358, 35);
+    label_ = new QLabel(QStringLiteral("Auto Color Balance in progress. Please wait...."), this);
+    label_->setObjectName(QStringLiteral("InfoLabel"));
+    label_->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(label_);
+}
+
+QString TInfoForm::text() const { return label_->text(); }
+
+void TInfoForm::showInfo(const QString& text)
+{
+    label_->setText(text);
+    show();
+    CentreOnScreen(this);
+    raise();
+    repaint();  // the caller's long operation starts right after this
+}
+
+// ---- connection help window ------------------------------------------------------------------
+
+QStringList TConnectionHelpForm::defaultSettingsLines()
+{
+    const QString dot = QString(QChar(0x00B7));
+    return {dot + QStringLiteral("   Baud Rate          38.4K"), dot + QStringLiteral("   Data Bit                     8"),
+            dot + QStringLiteral("   Stop Bit                     1"),
+            dot + QStringLiteral("   Parity                  NONE")};
+}
+
+QStringList TConnectionHelpForm::controllerLines()
+{
+    return {
+        QStringLiteral("Setup Tornels Serial settings to the settings shown above."),
+        QString(),
+        QStringLiteral("Setup Tornel's serial mode to RS-485 in the SYSTEM OPTIONS menu and select a RS-485 ID.(this "
+                       "setting can be found in "),
+        QStringLiteral("SYSTEM OPTIONS->CONFIG SERIAL menu.) The RS-485 ID number can be set from 1 to 32. The Tornel "
+                       "RS-485 ID in a multi-screen configuration must "),
+        QStringLiteral("be set to follow the Pannex IDs. In a four-screen configuration the Tornel ID must be set to 5. "
+                       "In a five-screen Configuration the first Tornel ID must "),
+        QStringLiteral("be set to 6 and the second Tornel ID must be set to 7. In a six-screen configuration the first "
+                       "Tornel ID must be set to 7 and the second "),
+        QStringLiteral("Tornel ID must be set to 8."),
+        QString(),
+        QStringLiteral("The Controller must be turned on after Tornel and Pannex Plus have booted completely. The "
+                       "Controller display will show TN: N "),
+        QStringLiteral("(N being the number of Tornel(s) it detects.) If TN: 0 is shown, check the connection form the "
+                       "Pannex Plus frame to the Tornel and make sure "),
+        QStringLiteral("that the Tornel serial mode is set to RS-485 and the proper RS-485 ID has been selected as "
+                       "explained above. Reboot the Controller until it detects "),
+        QStringLiteral("the number of Tornel(s) that are connected to the Pannex Plus chassis. "),
+        QString(),
+        QStringLiteral("At this time. click on the \"Serial Port->Search for Tornel(s)->Search\" menu and establish "
+                       "connection to the Tornel(s)."),
+    };
+}
+
+QStringList TConnectionHelpForm::directLines()
+{
+    return {
+        QStringLiteral("Setup Tornels Serial settings to the settings shown above."),
+        QString(),
+        QStringLiteral("Kalvora can be interfaced directly from the PC to a single Tornel using a serial communications "
+                       "cable from the PC serial port to the Tornel's REMOTE "),
+        QStringLiteral("serial port.  If this connection is used, the Tornel's serial port must be configured for RS-232 "
+                       "operation and the serial port settings of the Tornel must "),
+        QStringLiteral("be configured for the same baud rate, data bits, stop bits, parity, and handshake settings shown "
+                       "above."),
+    };
+}
+
+namespace {
+QLabel* StaticText(QWidget* parent, const QString& text, const QString& name, bool bold = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    if (bold) {
+        QFont f = label->font();
+        f.setBold(true);
+        label->setFont(f);
+    }
+    return label;
+}
+
+QLabel* LinesText(QWidget* parent, const QStringList& lines, const QString& name)
+{
+    // Each source line ends with its own blank where the text continues on the next line, so the
+    // lines are joined as one flowing paragraph per empty-line break.
+    auto* label = StaticText(parent, lines.join(QLatin1Char('\n')), name);
+    label->setWordWrap(true);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 0.8);
+    label->setFont(f);
+    return label;
+}
+}  // namespace
+
+TConnectionHelpForm::TConnectionHelpForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("TConnectionHelpForm"));
+    setWindowTitle(QStringLiteral("Quennel - Kalvora : Connection Help"));
+    setFixedSize(792, 400);
+
+    auto* layout = new QGridLayout(this);
+    auto* defaults =
+        new QGroupBox(QStringLiteral("Default Tornel/Kalvora Serial settings"), this);
+    defaults->setObjectName(QStringLiteral("DefaultSettingsGroupBox"));
+    auto* dl = new QVBoxLayout(defaults);
+    dl->setSpacing(0);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    int i = 0;
+    for (const QString& line : defaultSettingsLines()) {
+        QLabel* l = StaticText(defaults, line, QStringLiteral("DefaultSetting%1Label").arg(++i));
+        l->setFont(fixed);  // the blanks line the values up
+        dl->addWidget(l);
+    }
+    layout->addWidget(defaults, 0, 0);
+    layout->addWidget(StaticText(this, QStringLiteral("For figures and further assistance, please refer to Tornel manual."),
+                                 QStringLiteral("ManualLabel")),
+                      0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    layout->addWidget(StaticText(this, QStringLiteral("Kalvora with Controller"), QStringLiteral("ControllerHeading"), true),
+                      1, 0, 1, 2);
+    layout->addWidget(LinesText(this, controllerLines(), QStringLiteral("ControllerHelpLabel")), 2, 0, 1, 2);
+    layout->addWidget(
+        StaticText(this, QStringLiteral("Kalvora without Controller"), QStringLiteral("DirectHeading"), true), 3, 0, 1, 2);
+    layout->addWidget(LinesText(this, directLines(), QStringLiteral("DirectHelpLabel")), 4, 0, 1, 2);
+    layout->setRowStretch(5, 1);
+    layout->setColumnStretch(1, 1);
+}
+
+void TConnectionHelpForm::showHelp()
+{
+    const bool first = !isVisible();
+    show();
+    if (first) CentreOnScreen(this);
+    raise();
+    activateWindow();
+}
+
+// ---- About box -------------------------------------------------------------------------------
+
+AboutBox::AboutBox(const QString& versionText, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About Kalvora"));
+    setModal(true);
+    auto* layout = new QGridLayout(this);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    layout->addWidget(icon, 0, 0, 4, 1, Qt::AlignTop);
+
+    auto* name = new QLabel(QStringLiteral("<b>Kalvora</b>"), this);
+    name->setObjectName(QStringLiteral("ProductNameLabel"));
+    auto* version = new QLabel(versionText, this);
+    version->setObjectName(QStringLiteral("VersionLabel"));
+    auto* maker = new QLabel(QStringLiteral("Vorn Systems"), this);
+    maker->setObjectName(QStringLiteral("MakerLabel"));
+    auto* description = new QLabel(QStringLiteral("Minimum resolution required is 1024x768.\n\n"
+                                                  "Please visit the Vorn web site for the latest version of Kalvora "
+                                                  "and for the Tornel documentation."),
+                                   this);
+    description->setObjectName(QStringLiteral("DescriptionLabel"));
+    description->setWordWrap(true);
+    auto* mail = new QLabel(QStringLiteral("<a href=\"mailto:support@vorn.example\">support@vorn.example</a>"), this);
+    mail->setObjectName(QStringLiteral("SupportMailLabel"));
+    auto* web = new QLabel(QStringLiteral("<a href=\"https://www.vorn.example/\">www.vorn.example</a>"), this);
+    web->setObjectName(QStringLiteral("WebSiteLabel"));
+    for (QLabel* link : {mail, web}) {
+        link->setTextFormat(Qt::RichText);
+        link->setOpenExternalLinks(true);
+        link->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    }
+    int row = 0;
+    for (QLabel* l : {name, version, maker, description, mail, web}) layout->addWidget(l, row++, 1);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons, row, 0, 1, 2);
+    setFixedWidth(380);
+}
+
+}  // namespace kalvora
