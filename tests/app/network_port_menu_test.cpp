@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 
@@ -58,7 +59,12 @@ TEST_F(WindowTest, NetworkPortIsAskedRememberedAndSearched)
     EXPECT_EQ(offered, (QStringList{QString(), "rfc2217://127.0.0.1"}));
     EXPECT_EQ(form->port().device(1), server.address());
     EXPECT_EQ(LoadComChoice(settingsFile), (ComChoice{server.address(), QString()}));
-    EXPECT_EQ(form->infoPage()->comDeviceText(1), server.address() + " (network)");
+    // The Information page names the server first, with the kind of port; the tip has it all.
+    const QString hostAndPort = "127.0.0.1:" + QString::number(server.port());
+    EXPECT_EQ(form->infoPage()->comDeviceText(1), hostAndPort + " (RFC 2217)");
+    auto* com1Label = FindNamed<QLabel>(form.get(), "Com1DeviceLabel");
+    EXPECT_EQ(com1Label->text(), hostAndPort + " (RFC 2217)");
+    EXPECT_TRUE(com1Label->toolTip().contains(server.address())) << com1Label->toolTip().toStdString();
     // The submenu as the "COM Port" menu now holds it (the old one goes once its signal returned).
     QMenu* com1 = nullptr;
     for (QAction* a : form->menuItem("COMPort1")->menu()->actions())
@@ -84,7 +90,48 @@ TEST_F(WindowTest, NetworkPortIsAskedRememberedAndSearched)
     EXPECT_TRUE(op.statuses().contains("Established communication with Tornel on Com 1 (" + server.address() + ")"));
     EXPECT_TRUE(op.messages().isEmpty()) << op.messages().join(" | ").toStdString();
     form->menuItem("DisconnectSerialCo1")->trigger();
+
+    // The same server as COM2, COM1 left out: the status bar names it too.
+    form->setComDevices(QString(), server.address());
+    op.clear();
+    op.answer(false);
+    form->menuItem("SearchAll")->trigger();
+    EXPECT_TRUE(form->LinkEstablished()) << op.messages().join(" | ").toStdString();
+    EXPECT_EQ(form->statusText(), "Established communication with Tornel on Com 2 (" + server.address() + ")");
+    EXPECT_EQ(FindNamed<QLabel>(form.get(), "ComNumberLabel")->text(), "2");
+    form->menuItem("DisconnectSerialCo1")->trigger();
     clock::setScale(savedScale);
+}
+
+// Long server names give way in the narrow RS-232 group: the start of the name stays, and so do
+// the port and the kind of port, all within the label; a device name loses its middle.
+TEST_F(WindowTest, LongNetworkAddressesKeepTheirStartPortAndKindOnTheInformationPage)
+{
+    form->ListSerialDevices = [] { return QList<SerialDeviceInfo>{}; };
+    op.answer(false);  // no search at start
+    showAndSettle();
+    form->pages()->setCurrentWidget(form->infoPage());
+    QCoreApplication::processEvents();
+    struct Case {
+        QString device;
+        QString start, end;
+    } cases[] = {
+        {"rfc2217://projection-room-server.building-7.example.net:4001", "projection-", ":4001 (RFC 2217)"},
+        {"socket://[fd00:1234:5678:9abc::17]:2217", "[fd00:", ":2217 (raw TCP)"},
+        {"rfc2217://10.0.0.5:4001", "10.0.0.5:4001 (RFC 2217)", "10.0.0.5:4001 (RFC 2217)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device.toStdString());
+        form->setComDevices(c.device, QString());
+        QCoreApplication::processEvents();
+        auto* label = FindNamed<QLabel>(form.get(), "Com1DeviceLabel");
+        const QString shown = label->text();
+        EXPECT_TRUE(shown.startsWith(c.start)) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.end)) << shown.toStdString();
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+        EXPECT_TRUE(label->toolTip().startsWith(form->infoPage()->comDeviceText(1) + "\n" + c.device))
+            << label->toolTip().toStdString();
+    }
 }
 
 }  // namespace
