@@ -29,6 +29,7 @@
 #include "settings/config_file.h"
 #include "operations/bulk_send.h"
 #include "settings/main_flags.h"
+#include "settings/settings_comparison.h"
 #include "operations/record_values.h"
 
 namespace kalvora::cli {
@@ -235,8 +236,20 @@ int SendCommand(const CliOptions& o, TerminalOperator& op)
     return s.Finish(s.GaveUpOr(skipped.isEmpty() ? kExitOk : kExitFailed));
 }
 
+// Two files: the settings they differ in; what the units measure is left out.
+int FilesDiff(const CliOptions& o, TerminalOperator& op)
+{
+    Settings a, b;
+    if (!ReadConfigFile(a, o.operands[0], op) || !ReadConfigFile(b, o.operands[1], op)) return kExitFailed;
+    const std::vector<SettingDifference> diffs = CompareSettings(a, b);
+    const std::string text = o.json ? SettingsDiffJson(diffs) : SettingsDiffText(diffs);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return diffs.empty() ? kExitOk : kExitDifferent;
+}
+
 int DiffCommand(const CliOptions& o, TerminalOperator& op)
 {
+    if (o.operands.size() == 2) return FilesDiff(o, op);
     const QString& file = o.operands.first();
     Settings fileSettings;
     if (!ReadConfigFile(fileSettings, file, op)) return kExitFailed;

@@ -64,12 +64,25 @@ constexpr OptionRow kOptions[] = {
          o.output = v;
          return QString();
      }},
-    {"json", nullptr, nullptr, "show diff search read send ports", [](CliOptions& o, const QString&) { o.json = true; return QString(); }},
+    {"json", nullptr, nullptr, "show diff search read send ports check", [](CliOptions& o, const QString&) { o.json = true; return QString(); }},
     {"changed", nullptr, nullptr, "send", [](CliOptions& o, const QString&) { o.changed = true; return QString(); }},
-    {"trace", nullptr, "FILE", "search read send diff",
+    {"trace", nullptr, "FILE", "search read send diff check",
      [](CliOptions& o, const QString& v) {
          if (v.isEmpty()) return QStringLiteral("--trace needs a file, for example --trace traffic.txt");
          o.trace = v;
+         return QString();
+     }},
+    {"settings", nullptr, nullptr, "show", [](CliOptions& o, const QString&) { o.settingsOnly = true; return QString(); }},
+    {"wall", nullptr, "NAME", "check",
+     [](CliOptions& o, const QString& v) {
+         if (!WallNameProblem(v).isEmpty()) return QStringLiteral("--wall: %1").arg(WallNameProblem(v));
+         o.wall = v;
+         return QString();
+     }},
+    {"metrics", nullptr, "OUT.prom", "check",
+     [](CliOptions& o, const QString& v) {
+         if (v.isEmpty()) return QStringLiteral("--metrics needs a file, for example --metrics /var/lib/node_exporter/wall.prom");
+         o.metrics = v;
          return QString();
      }},
 };
@@ -78,9 +91,10 @@ constexpr OptionRow kOptions[] = {
 // here and one in the program's dispatch.
 struct CommandRow {
     const char* name;
-    int operands;                          // exactly this many
+    int operands;                          // at least this many
     const char* operandsMissing;           // the message when fewer are given
     QString (*check)(const CliOptions&);   // further requirements; nullptr: none
+    int optionalOperands = 0;              // up to this many more
 };
 
 constexpr CommandRow kCommands[] = {
@@ -95,7 +109,18 @@ constexpr CommandRow kCommands[] = {
     {"ports", 0, nullptr, nullptr},
     {"show", 1, "show: no configuration file given", nullptr},
     {"send", 1, "send: no configuration file given", nullptr},
-    {"diff", 1, "diff: no configuration file given", nullptr},
+    {"diff", 1, "diff: no configuration file given",
+     [](const CliOptions& o) {
+         if (o.operands.size() == 2 && !o.trace.isEmpty())
+             return QStringLiteral("diff: --trace is for a comparison with the units, not of two files");
+         return QString();
+     },
+     1},
+    {"check", 1, "check: no configuration file given",
+     [](const CliOptions& o) {
+         if (o.wall.isEmpty()) return QStringLiteral("check: no wall name given (--wall NAME)");
+         return QString();
+     }},
 };
 
 // The row of an option named as typed: "--output", "-o" (also "--o", which the parser takes).
@@ -143,6 +168,17 @@ QString FaultMessage(const CommandLineFault& fault)
 }
 
 }  // namespace
+
+QString WallNameProblem(const QString& name)
+{
+    if (name.isEmpty()) return QStringLiteral("the name is empty");
+    if (name.size() > 64) return QStringLiteral("a name of at most 64 characters, not '%1'").arg(name);
+    for (const QChar c : name)
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_') &&
+            c != QLatin1Char('.'))
+            return QStringLiteral("letters, digits, '-', '_' and '.' only, not '%1'").arg(name);
+    return QString();
+}
 
 ParsedCommandLine ParseCommandLine(const QStringList& args)
 {
@@ -204,8 +240,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& args)
             out.error = QStringLiteral("%1: %2 is not an option of this command").arg(o.command, kOptions[g.option].longName());
             return out;
         }
-    if (o.operands.size() > command->operands) {
-        out.error = QStringLiteral("%1: unexpected argument '%2'").arg(o.command, o.operands[command->operands]);
+    const int most = command->operands + command->optionalOperands;
+    if (o.operands.size() > most) {
+        out.error = QStringLiteral("%1: unexpected argument '%2'").arg(o.command, o.operands[most]);
         return out;
     }
     if (o.operands.size() < command->operands) {

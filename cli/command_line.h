@@ -23,6 +23,9 @@ struct CliOptions {
     bool json = false;   // show, diff, search, read, send, ports --json
     bool changed = false;  // send --changed
     QString trace;       // search/read --trace FILE: the serial traffic of the run
+    bool settingsOnly = false;  // show --settings
+    QString wall;        // check --wall NAME
+    QString metrics;     // check --metrics OUT.prom
     // The command and its operands.
     QString command;
     QStringList operands;
@@ -34,6 +37,10 @@ struct ParsedCommandLine {
     CliOptions options;
     QString error;  // empty when the command line is good; else what is wrong, in one line
 };
+
+// What is wrong with a wall's name (it becomes a label of the metrics and part of file names):
+// empty when it is 1..64 ASCII letters, digits, '-', '_' or '.'.
+QString WallNameProblem(const QString& name);
 
 // `args` are the arguments after the program name. With --help (before "--") the other checks
 // are skipped, so help is given whatever else the line holds.

@@ -5,7 +5,17 @@
 namespace kalvora::cli {
 namespace {
 
-std::string Place(const CarriedDifference& d) { return d.input ? "channel" : "screen"; }
+template <typename D>
+std::string Place(const D& d)
+{
+    return d.input ? "channel" : "screen";
+}
+
+template <typename D>
+std::string Where(const D& d)
+{
+    return "unit " + std::to_string(d.unit) + " " + Place(d) + " " + std::to_string(UnitToWall(d.unit, d.index));
+}
 
 std::string Number(const WireValue& v) { return v.ok ? v.Text().toStdString() : "null"; }
 
@@ -23,8 +33,7 @@ std::string DiffText(const std::vector<CarriedDifference>& diffs)
 {
     std::string out;
     for (const CarriedDifference& d : diffs)
-        out += "unit " + std::to_string(d.unit) + " " + Place(d) + " " + std::to_string(UnitToWall(d.unit, d.index)) +
-               ": " + FieldElementName(*d.field, d.element) + " file " + Text(d.file) + " units " + Text(d.units) + "\n";
+        out += Where(d) + ": " + FieldElementName(*d.field, d.element) + " file " + Text(d.file) + " units " + Text(d.units) + "\n";
     return out;
 }
 
@@ -38,6 +47,31 @@ std::string DiffJson(const std::vector<CarriedDifference>& diffs)
                std::to_string(UnitToWall(d.unit, d.index)) + ",\"field\":\"" + FieldElementName(*d.field, d.element) +
                "\",\"command\":" + Quoted(d.command) + ",\"file\":" + Number(d.file) + ",\"units\":" + Number(d.units) +
                "}";
+    }
+    out += "]}\n";
+    return out;
+}
+
+std::string SettingsDiffText(const std::vector<SettingDifference>& diffs)
+{
+    std::string out;
+    for (const SettingDifference& d : diffs)
+        out += Where(d) + ": " + FieldElementName(*d.field, d.element) + " " +
+               FieldValueText(d.a, *d.field, d.element, false) + " -> " + FieldValueText(d.b, *d.field, d.element, false) +
+               "\n";
+    return out;
+}
+
+std::string SettingsDiffJson(const std::vector<SettingDifference>& diffs)
+{
+    std::string out = std::string("{\"equal\":") + (diffs.empty() ? "true" : "false") + ",\"differences\":[";
+    for (size_t k = 0; k < diffs.size(); ++k) {
+        const SettingDifference& d = diffs[k];
+        if (k) out += ",";
+        out += "{\"unit\":" + std::to_string(d.unit) + ",\"" + Place(d) + "\":" +
+               std::to_string(UnitToWall(d.unit, d.index)) + ",\"field\":\"" + FieldElementName(*d.field, d.element) +
+               "\",\"a\":" + FieldValueText(d.a, *d.field, d.element, true) +
+               ",\"b\":" + FieldValueText(d.b, *d.field, d.element, true) + "}";
     }
     out += "]}\n";
     return out;

@@ -47,10 +47,33 @@ Commands:
                         the units measure (video, line totals, output format) is not. After a
                         successful send it finds nothing. Exit status 0 when equal, 4 when
                         different. --json prints {"equal":..,"differences":[..]}.
-  show FILE.tnc [--json]
+  diff A.tnc B.tnc [--json]
+                        Compare two configuration files, without a search: print each setting
+                        they differ in, "unit 2 screen 6: BlackLevel 20 -> 30" (A's value, then
+                        B's). What the units measure and report (video present and locked, the
+                        source's line totals, active size and position ranges, sync and
+                        termination, output format, frame rate and output sync) is left out.
+                        Exit status 0 when the settings are equal, 4 when they differ.
+                        --json prints {"equal":..,"differences":[{..,"a":..,"b":..}]}.
+  check FILE.tnc --wall NAME [--metrics OUT.prom] [--json]
+                        As diff FILE.tnc, for monitoring: search, read the units and count what
+                        a send of the file would change. --metrics writes the outcome in the
+                        text format of Prometheus' node_exporter textfile collector, replacing
+                        OUT.prom only once it is complete, also when the wall cannot be reached:
+                        kalvora_wall_up, kalvora_wall_differences, kalvora_input_locked (per
+                        unit and channel), kalvora_unit_info (its RS-485 ID and version),
+                        kalvora_wall_check_timestamp_seconds, each labelled wall="NAME". The
+                        name is 1..64 letters, digits, '-', '_' or '.'. Exit status 0 when the
+                        wall holds the file, 4 when it differs, 1 when it cannot be reached.
+  show FILE.tnc [--json] [--settings]
                         Print every field of every record of both units in the configuration
                         file: input channels and output screens #1..#8 (unit 1 holds #1..#4,
                         unit 2 holds #5..#8), in a table or, with --json, as JSON.
+                        --settings prints only the settings, one line each ("unit 2 screen 6:
+                        BlackLevel 30"), leaving out what diff A.tnc B.tnc leaves out; meant
+                        as git's text conversion of .tnc files:
+                          git config diff.kalvora.textconv "kalvora-cli show --settings"
+                          echo '*.tnc diff=kalvora' >> .gitattributes
   ports [--json]        List the serial devices as the window's COM Port menu does, USB
                         adapters first: the COM port a search would use each as, the device,
                         its stable name (/dev/serial/by-id, else by-path), its description,
@@ -121,7 +144,7 @@ Exit status:
   3  gave up: the --retries answers were used up while the units or the controller kept
      timing out, rejecting or answering with error codes, or the COM Port recovery of a
      directly cabled unit was cancelled
-  4  diff: the file and the units differ
+  4  diff, check: the file and the units differ; diff A.tnc B.tnc: the files' settings differ
   5  search, send, read -o FILE: the work was done (the units found, configured or read into the
      file), but standard output could not be written (a pipe whose reader has ended, a full
      disk); for read -o -, show, diff and ports that is status 1

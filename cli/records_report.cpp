@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <span>
+#include <type_traits>
+
+#include "settings/settings_comparison.h"
 
 namespace kalvora::cli {
 namespace {
@@ -55,12 +58,14 @@ void AppendTableSection(std::string& out, const char* title, const std::array<Fi
 
 template <typename Record, size_t N>
 void AppendJsonRecord(std::string& out, const char* indexName, int index, const Record& r,
-                      const std::array<FieldDesc, N>& fields)
+                      const std::array<FieldDesc, N>& fields, bool settingsOnly)
 {
+    const bool input = std::is_same_v<Record, InputChannelRecord>;
     out += "{\"";
     out += indexName;
     out += "\":" + std::to_string(index);
     for (const FieldDesc& f : fields) {
+        if (settingsOnly && !HoldsSetting(input, index, f)) continue;
         out += ",\"" + std::string(f.name) + "\":";
         if (f.count == 1) {
             out += FieldText(RecordBytes(r), f, 0, true);
@@ -90,7 +95,7 @@ std::string RecordsTable(const Settings& settings)
     return out;
 }
 
-std::string RecordsJson(const Settings& settings)
+std::string RecordsJson(const Settings& settings, bool settingsOnly)
 {
     std::string out = "{\"units\":[";
     for (int u = 1; u <= 2; ++u) {
@@ -98,16 +103,35 @@ std::string RecordsJson(const Settings& settings)
         out += "\n {\"unit\":" + std::to_string(u) + ",\"inputs\":[";
         for (int i = 1; i < kRecordsPerUnit; ++i) {
             out += i > 1 ? ",\n   " : "\n   ";
-            AppendJsonRecord(out, "channel", i, settings.input(u, i), kInputFields);
+            AppendJsonRecord(out, "channel", i, settings.input(u, i), kInputFields, settingsOnly);
         }
         out += "],\"outputs\":[";
         for (int i = 1; i < kRecordsPerUnit; ++i) {
             out += i > 1 ? ",\n   " : "\n   ";
-            AppendJsonRecord(out, "screen", i, settings.output(u, i), kOutputFields);
+            AppendJsonRecord(out, "screen", i, settings.output(u, i), kOutputFields, settingsOnly);
         }
         out += "]}";
     }
     out += "\n]}\n";
+    return out;
+}
+
+std::string SettingsLines(const Settings& settings)
+{
+    std::string out;
+    const auto lines = [&out](int u, int i, const char* place, bool input, std::span<const uint8_t> record,
+                              const auto& fields) {
+        const std::string head = "unit " + std::to_string(u) + " " + place + " " + std::to_string(UnitToWall(u, i)) + ": ";
+        for (const FieldDesc& f : fields) {
+            if (!HoldsSetting(input, i, f)) continue;
+            for (int e = 0; e < f.count; ++e)
+                out += head + ElementName(f, e) + " " + FieldText(record, f, e, false) + "\n";
+        }
+    };
+    for (int u = 1; u <= 2; ++u) {
+        for (int i = 1; i < kRecordsPerUnit; ++i) lines(u, i, "channel", true, RecordBytes(settings.input(u, i)), kInputFields);
+        for (int i = 1; i < kRecordsPerUnit; ++i) lines(u, i, "screen", false, RecordBytes(settings.output(u, i)), kOutputFields);
+    }
     return out;
 }
 

@@ -18,7 +18,9 @@ int Show(const CliOptions& o, TerminalOperator& op)
         ReportFileFailure(op, loaded, file);
         return kExitFailed;
     }
-    const std::string text = o.json ? RecordsJson(settings) : RecordsTable(settings);
+    const std::string text = o.json           ? RecordsJson(settings, o.settingsOnly)
+                             : o.settingsOnly ? SettingsLines(settings)
+                                              : RecordsTable(settings);
     std::fwrite(text.data(), 1, text.size(), stdout);
     return kExitOk;
 }

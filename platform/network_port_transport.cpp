@@ -43,12 +43,23 @@ NetworkPortTransport::NetworkPortTransport(NetworkPortAddress::Protocol protocol
 
 NetworkPortTransport::~NetworkPortTransport() { dropSocket(); }
 
+QString NetworkPortTransport::closedText() const
+{
+    const QString at = address_.hostAndPort();
+    if (connectedFor_.isValid() && connectedFor_.elapsed() < kClosedAtOnceMs)
+        return QStringLiteral("the server at %1 closed the connection at once: another client may be using that port")
+            .arg(at);
+    return QStringLiteral("the server at %1 closed the connection").arg(at);
+}
+
 QString NetworkPortTransport::connectErrorText(QAbstractSocket::SocketError error) const
 {
     const QString at = address_.hostAndPort();
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
-        return QStringLiteral("the server at %1 refused the connection (nothing listens on that port)").arg(at);
+        return QStringLiteral("the server at %1 refused the connection: nothing listens on that port, or another "
+                              "client may be using it")
+            .arg(at);
     case QAbstractSocket::HostNotFoundError:
         return QStringLiteral("the host %1 was not found").arg(address_.host);
     case QAbstractSocket::SocketTimeoutError:
@@ -75,6 +86,7 @@ bool NetworkPortTransport::open(const QString& name, const LineSettings& line)
     modemState_ = 0;
     modemKnown_ = false;
     silentPings_ = 0;
+    connectedFor_.invalidate();
 
     socket_ = new QTcpSocket(this);
     // Commands go out in several small writes; none may wait for the acknowledgement of the last.
@@ -90,12 +102,12 @@ bool NetworkPortTransport::open(const QString& name, const LineSettings& line)
     connect(socket_, &QTcpSocket::readyRead, this, &NetworkPortTransport::takeIncoming);
     connect(socket_, &QTcpSocket::disconnected, this, [this] {
         takeIncoming();
-        fail(QStringLiteral("the server at %1 closed the connection").arg(address_.hostAndPort()));
+        fail(closedText());
     });
     connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
         takeIncoming();
         if (e == QAbstractSocket::RemoteHostClosedError)
-            fail(QStringLiteral("the server at %1 closed the connection").arg(address_.hostAndPort()));
+            fail(closedText());
         else
             fail(QStringLiteral("the connection to %1 failed: %2").arg(address_.hostAndPort(), socket_->errorString()));
     });
@@ -115,8 +127,7 @@ bool NetworkPortTransport::open(const QString& name, const LineSettings& line)
             return false;
         }
         if (socket_->state() != QAbstractSocket::ConnectedState) {
-            setOpenError(OpenError::Network,
-                         QStringLiteral("the server at %1 closed the connection").arg(address_.hostAndPort()));
+            setOpenError(OpenError::Network, closedText());
             dropSocket();
             return false;
         }
@@ -148,7 +159,10 @@ bool NetworkPortTransport::connectWithin(int ms)
         setOpenError(OpenError::Other, QStringLiteral("the port was closed while it was being opened"));
         return false;
     }
-    if (inTime && !errored && socket_->state() == QAbstractSocket::ConnectedState) return true;
+    if (inTime && !errored && socket_->state() == QAbstractSocket::ConnectedState) {
+        connectedFor_.start();
+        return true;
+    }
     setOpenError(OpenError::Network, connectErrorText(inTime ? error : QAbstractSocket::SocketTimeoutError));
     dropSocket();
     return false;
@@ -173,9 +187,7 @@ bool NetworkPortTransport::negotiateWithin(int ms)
     }
     const QString at = address_.hostAndPort();
     if (closed) {
-        setOpenError(OpenError::Network, QStringLiteral("the server at %1 closed the connection at once (is the port "
-                                                        "in use by another client?)")
-                                             .arg(at));
+        setOpenError(OpenError::Network, closedText());
     } else if (!answered || client_.comPortRefused()) {
         setOpenError(OpenError::Network,
                      QStringLiteral("the server at %1 does not offer the COM port control of RFC 2217%2; for a plain "

@@ -8,6 +8,7 @@
 // that stops answering, fails the port as a pulled cable would.
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "platform/network_port_address.h"
@@ -29,6 +30,9 @@ public:
     // Received bytes kept for a reader that does not come; older ones are dropped, as an
     // overrunning receiver does.
     static constexpr qint64 kMaxInput = 64 * 1024;
+    // A server that closes a connection this soon after taking it (real time: this is no wait)
+    // is taken to turn it away, as servers do while another client holds their port.
+    static constexpr int kClosedAtOnceMs = 1000;
 
     explicit NetworkPortTransport(NetworkPortAddress::Protocol protocol, QObject* parent = nullptr);
     ~NetworkPortTransport() override;
@@ -65,6 +69,8 @@ private:
     void fail(const QString& reason);
     void dropSocket();
     QString connectErrorText(QAbstractSocket::SocketError error) const;
+    // Why the server ended the connection: at once (another client), or later (gone).
+    QString closedText() const;
 
     bool telnet_;
     NetworkPortAddress address_;
@@ -77,7 +83,8 @@ private:
     QTimer ping_;
     bool modemKnown_ = false;
     int silentPings_ = 0;
-    bool flushPosted_ = false;  // a flush waits in the event queue for what write() queued
+    bool flushPosted_ = false;
+    QElapsedTimer connectedFor_;  // a flush waits in the event queue for what write() queued
 };
 
 }  // namespace kalvora
