@@ -46,7 +46,10 @@ NetworkPortTransport::~NetworkPortTransport() { dropSocket(); }
 QString NetworkPortTransport::closedText() const
 {
     const QString at = address_.hostAndPort();
-    if (connectedFor_.isValid() && connectedFor_.elapsed() < kClosedAtOnceMs)
+    const bool saidNothing =
+        receivedTotal_ == 0 || (receivedTotal_ <= kTurnedAwayTextMax &&
+                                (firstReceived_.toLower().contains("in use") || firstReceived_.toLower().contains("busy")));
+    if (connectedFor_.isValid() && connectedFor_.elapsed() < kClosedAtOnceMs && saidNothing)
         return QStringLiteral("the server at %1 closed the connection at once: another client may be using that port")
             .arg(at);
     return QStringLiteral("the server at %1 closed the connection").arg(at);
@@ -87,6 +90,8 @@ bool NetworkPortTransport::open(const QString& name, const LineSettings& line)
     modemKnown_ = false;
     silentPings_ = 0;
     connectedFor_.invalidate();
+    firstReceived_.clear();
+    receivedTotal_ = 0;
 
     socket_ = new QTcpSocket(this);
     // Commands go out in several small writes; none may wait for the acknowledgement of the last.
@@ -172,7 +177,9 @@ bool NetworkPortTransport::negotiateWithin(int ms)
 {
     bool closed = false;
     QMetaObject::Connection c1 = connect(socket_, &QTcpSocket::readyRead, this, [this] {
+        const qsizetype before = rx_.size();
         const QByteArray reply = client_.receive(socket_->readAll(), rx_);
+        noteReceived(rx_.mid(before));
         if (!reply.isEmpty()) sendNow(reply);
     });
     QMetaObject::Connection c2 = connect(socket_, &QTcpSocket::disconnected, this, [&closed] { closed = true; });
@@ -285,8 +292,15 @@ void NetworkPortTransport::takeIncomingAnnouncing(bool announce)
         rx_ += raw;
     }
     const bool added = rx_.size() > before;
+    if (added) noteReceived(rx_.mid(before));
     if (rx_.size() > kMaxInput) rx_.remove(0, rx_.size() - kMaxInput);
     if (added && open_ && announce) emit readyRead();
+}
+
+void NetworkPortTransport::noteReceived(const QByteArray& payload)
+{
+    receivedTotal_ += payload.size();
+    if (firstReceived_.size() < kTurnedAwayTextMax) firstReceived_ += payload.left(kTurnedAwayTextMax - firstReceived_.size());
 }
 
 void NetworkPortTransport::onPing()

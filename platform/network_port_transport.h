@@ -30,9 +30,11 @@ public:
     // Received bytes kept for a reader that does not come; older ones are dropped, as an
     // overrunning receiver does.
     static constexpr qint64 kMaxInput = 64 * 1024;
-    // A server that closes a connection this soon after taking it (real time: this is no wait)
-    // is taken to turn it away, as servers do while another client holds their port.
+    // A server that closes a connection this soon after taking it (real time: this is no wait),
+    // having passed on nothing from the line but at most a line of its own saying so, is taken
+    // to turn it away, as servers do while another client holds their port.
     static constexpr int kClosedAtOnceMs = 1000;
+    static constexpr qsizetype kTurnedAwayTextMax = 128;
 
     explicit NetworkPortTransport(NetworkPortAddress::Protocol protocol, QObject* parent = nullptr);
     ~NetworkPortTransport() override;
@@ -84,7 +86,11 @@ private:
     bool modemKnown_ = false;
     int silentPings_ = 0;
     bool flushPosted_ = false;
-    QElapsedTimer connectedFor_;  // a flush waits in the event queue for what write() queued
+    QElapsedTimer connectedFor_;
+    // The first bytes the server passed on since the connection was made, and how many in all.
+    QByteArray firstReceived_;
+    qint64 receivedTotal_ = 0;
+    void noteReceived(const QByteArray& payload);  // a flush waits in the event queue for what write() queued
 };
 
 }  // namespace kalvora

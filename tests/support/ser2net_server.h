@@ -23,6 +23,8 @@ namespace kalvora::testing {
 struct Ser2netTuning {
     bool nodelay = true;
     bool chardelay = false;
+    // One client at a time: a second is turned away while the first holds the port.
+    bool exclusive = false;
     static Ser2netTuning ServerDefaults() { return {false, true}; }
 };
 
@@ -66,9 +68,11 @@ public:
                                "    accepter: %1\n"
                                "    connector: serialdev,%2,%3n81,local\n"
                                "    options:\n"
-                               "      kickolduser: true\n"
-                               "      chardelay: %4\n")
-                    .arg(accepter, device_, QString::number(baud_), tuning_.chardelay ? "true" : "false")
+                               "      kickolduser: %5\n"
+                               "      chardelay: %4\n%6")
+                    .arg(accepter, device_, QString::number(baud_), tuning_.chardelay ? "true" : "false",
+                         tuning_.exclusive ? "false" : "true",
+                         tuning_.exclusive ? "      max-connections: 1\n" : "")
                     .toUtf8());
         f.close();
         process_ = std::make_unique<QProcess>();

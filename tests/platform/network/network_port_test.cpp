@@ -374,8 +374,47 @@ TEST_P(NetworkPortTest, PortNobodyListensOnIsNotFound)
     EXPECT_FALSE(link.linkUp());
     EXPECT_FALSE(port.isOpen());
     const QString refused = MsgPortUnreachable(1, address, "the server at 127.0.0.1:" + QString::number(nobody) +
-                                                               " refused the connection (nothing listens on that port)");
+                                                               " refused the connection: nothing listens on that port, or "
+                                                               "another client may be using it");
     EXPECT_EQ(op.messages(), (QStringList{refused, refused, kMsgTornelsNotDetected}));
+}
+
+// A server that lets one client at a time use its port turns the next away at once (ser2net
+// says so in a line and closes): the search says that another client may hold the port, not
+// that a cable is at fault, and finds the units once that client has gone.
+TEST_P(NetworkPortTest, ServerTurningAwayASecondClientIsSaidPlainly)
+{
+    auto s = StartSim(PortMode::Controller, {5, 9});
+    Ser2net::Tuning oneClient;
+    oneClient.exclusive = true;
+    Ser2net server(s->slavePath(), GetParam(), 38400, oneClient);
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    QTcpSocket other;
+    other.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(other.waitForConnected(5000));
+    port.setDevice(1, server.address());
+    port.setDevice(2, QString());
+    op.answer(false);
+
+    controller.searchAll();
+
+    EXPECT_FALSE(link.linkUp());
+    EXPECT_FALSE(port.isOpen());
+    const QString atOnce = "the server at 127.0.0.1:" + QString::number(server.port()) +
+                           " closed the connection at once: another client may be using that port";
+    QStringList said = op.messages();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.takeLast(), kMsgTornelsNotDetected);
+    ASSERT_FALSE(said.isEmpty());
+    for (const QString& m : said) EXPECT_TRUE(m.contains(atOnce)) << m.toStdString();
+
+    other.disconnectFromHost();
+    if (other.state() != QAbstractSocket::UnconnectedState) other.waitForDisconnected(5000);
+    op.clear();
+    ASSERT_TRUE(WaitUntil([&] {
+        controller.connectThroughController();
+        return link.linkUp();
+    })) << op.messages().join('\n').toStdString();
 }
 
 // A server that takes the connection but relays nothing any more: through Telnet the program
