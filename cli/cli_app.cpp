@@ -1,11 +1,13 @@
 #include "cli/cli_app.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 #include "cli/cli_output.h"
@@ -17,6 +19,7 @@
 #include "cli/records_report.h"
 #include "cli/session.h"
 #include "cli/terminal_operator.h"
+#include "cli/wall_metrics.h"
 #include "link/commands.h"
 #include "link/connection.h"
 #include "link/link.h"
@@ -26,6 +29,7 @@
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 #include "platform/signal_watch.h"
+#include "platform/whole_file.h"
 #include "settings/config_file.h"
 #include "operations/bulk_send.h"
 #include "settings/main_flags.h"
@@ -247,6 +251,39 @@ int FilesDiff(const CliOptions& o, TerminalOperator& op)
     return diffs.empty() ? kExitOk : kExitDifferent;
 }
 
+// Reads the units and finds what a send of `fileSettings` would carry that they do not hold,
+// from the same plan the send runs: the units it would address, the channels it would visit,
+// the values as it would take them. kExitOk when compared; else the status, the operator told.
+int CompareWithUnits(Session& s, const Settings& fileSettings, const QString& file, std::vector<CarriedDifference>& diffs,
+                     bool& reached)
+{
+    TerminalOperator& op = s.op;
+    if (!Search(s)) return s.GaveUpOr(kExitFailed);
+    if (!RetryWhileFailing(s, kMsgReadFailed, [&] { return ReadAllUnits(s.link, s.settings); }))
+        return s.GaveUpOr(kExitFailed);
+    reached = true;
+    const bool two = NeedsTwoUnits(fileSettings);
+    if (two && s.flags.UnitCount < 2) {
+        op.showMessage(TwoUnitsMissing(file));
+        return s.GaveUpOr(kExitFailed);
+    }
+    const int read = s.flags.UnitCount;
+    s.flags.UnitCount = two ? 2 : 1;
+    Settings planned = fileSettings;
+    CommandSet commands(s.link, planned, ReadBackView::none());
+    RecordValues values(planned, commands, s.link);
+    BulkSend send(commands, s.link, planned, values);
+    const bool planOk = send.Differences(s.settings, diffs);
+    s.flags.UnitCount = read;
+    if (!planOk) {
+        op.showMessage(QStringLiteral("%1 plans no projector count from 1 to 8; a send of it would stop before the "
+                                      "first command.")
+                           .arg(file));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
 int DiffCommand(const CliOptions& o, TerminalOperator& op)
 {
     if (o.operands.size() == 2) return FilesDiff(o, op);
@@ -254,32 +291,55 @@ int DiffCommand(const CliOptions& o, TerminalOperator& op)
     Settings fileSettings;
     if (!ReadConfigFile(fileSettings, file, op)) return kExitFailed;
     Session s(o, op);
-    if (!Search(s)) return s.Finish(s.GaveUpOr(kExitFailed));
-    if (!RetryWhileFailing(s, kMsgReadFailed, [&] { return ReadAllUnits(s.link, s.settings); }))
-        return s.Finish(s.GaveUpOr(kExitFailed));
-    const bool two = NeedsTwoUnits(fileSettings);
-    if (two && s.flags.UnitCount < 2) {
-        op.showMessage(TwoUnitsMissing(file));
-        return s.Finish(s.GaveUpOr(kExitFailed));
-    }
-    // What a send of the file would carry, from the same plan the send runs: the units it would
-    // address, the channels it would visit, the values as it would take them.
-    s.flags.UnitCount = two ? 2 : 1;
-    Settings planned = fileSettings;
-    CommandSet commands(s.link, planned, ReadBackView::none());
-    RecordValues values(planned, commands, s.link);
-    BulkSend send(commands, s.link, planned, values);
     std::vector<CarriedDifference> diffs;
-    if (!send.Differences(s.settings, diffs)) {
-        op.showMessage(QStringLiteral("%1 plans no projector count from 1 to 8; a send of it would stop before the "
-                                      "first command.")
-                           .arg(file));
-        return s.Finish(kExitFailed);
-    }
+    bool reached = false;
+    const int compared = CompareWithUnits(s, fileSettings, file, diffs, reached);
+    if (compared != kExitOk) return s.Finish(compared);
     const std::string text = o.json ? DiffJson(diffs) : DiffText(diffs);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
     return s.Finish(s.GaveUpOr(diffs.empty() ? kExitOk : kExitDifferent));
+}
+
+// diff FILE for monitoring: the outcome also as metrics, written whatever it is.
+int CheckCommand(const CliOptions& o, TerminalOperator& op)
+{
+    const QString& file = o.operands.first();
+    WallCheck check;
+    check.wall = o.wall;
+    check.time = QDateTime::currentSecsSinceEpoch();
+    std::vector<CarriedDifference> diffs;
+    int status = kExitFailed;
+    Settings fileSettings;
+    std::optional<Session> session;
+    if (ReadConfigFile(fileSettings, file, op)) {
+        Session& s = session.emplace(o, op);
+        status = CompareWithUnits(s, fileSettings, file, diffs, check.up);
+        if (check.up) {
+            for (int u = 1; u <= std::min(s.flags.UnitCount, 2); ++u) {
+                for (int i = 1; i < kRecordsPerUnit; ++i)
+                    check.channels.push_back({u, UnitToWall(u, i), s.settings.IsChannelLocked(u, i)});
+                const QString id = s.link.throughController() ? QString::number(s.link.unitId(u)) : QString();
+                check.units.push_back({u, id, s.link.unitInfoText(u)});
+            }
+        }
+        if (status == kExitOk) {
+            check.differences = int(diffs.size());
+            status = s.GaveUpOr(diffs.empty() ? kExitOk : kExitDifferent);
+            const std::string text = o.json ? DiffJson(diffs) : DiffText(diffs);
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fflush(stdout);
+        }
+    }
+    check.status = status;
+    if (!o.metrics.isEmpty()) {
+        const FileResult written = WriteOutputFile(o.metrics, WallMetricsText(check));
+        if (!written.ok) {
+            op.showMessage(QStringLiteral("cannot write the metrics to %1: %2").arg(o.metrics, written.reason));
+            status = kExitFailed;
+        }
+    }
+    return session ? session->Finish(status) : status;
 }
 
 // The devices, with the COM ports the search would use them as (a session resolves them as
@@ -352,6 +412,7 @@ int RunCommand(const QStringList& args, bool& outputIsTheResult)
                      {"read", ReadCommand},
                      {"send", SendCommand},
                      {"diff", DiffCommand},
+                     {"check", CheckCommand},
                      {"ports", PortsCommand}};
     for (const auto& h : kHandlers) {
         if (o.command != QLatin1String(h.name)) continue;

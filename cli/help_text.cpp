@@ -136,7 +136,8 @@ Exit status:
      COM2; the port failed during the run (adapter pulled, device gone); the controller
      reports no units; a configuration file that could not be read or written, or the
      standard output of read -o -, show, diff or ports that could not be written (the message
-     names the file and the system's reason);
+     names the file and the system's reason); check: the wall could not be reached or read,
+     or its metrics file could not be written;
      send: a command left out because its value is out of range (each is named), or the
      send stopped midway (the message names the last command; the units are partly
      configured)
