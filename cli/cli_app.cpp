@@ -232,12 +232,23 @@ int SendCommand(const CliOptions& o, TerminalOperator& op)
                            .arg(p.unit)
                            .arg(p.what));
     // A send that left values out has not put the file on the units: it fails, with a summary.
-    if (!skipped.isEmpty())
+    if (!skipped.isEmpty()) {
         op.showMessage(QStringLiteral("%1 of %2 commands not sent: their values are out of range; the units keep "
                                       "their own values there")
                            .arg(skipped.size())
                            .arg(skipped.first().n));
-    return s.Finish(s.GaveUpOr(skipped.isEmpty() ? kExitOk : kExitFailed));
+        return s.Finish(s.GaveUpOr(kExitFailed));
+    }
+    // --save: the units keep what they now hold over a power cycle ("System Save Tornel(s)").
+    if (o.save) {
+        for (int u = 1; u <= s.flags.UnitCount; ++u)
+            if (!commands.SendSystemSave(u)) {
+                op.showMessage(QStringLiteral("the settings were sent, but unit %1 did not take the system save").arg(u));
+                return s.Finish(s.GaveUpOr(kExitFailed));
+            }
+        if (!op.report) Print(stdout, QStringLiteral("saved in the units\n"));
+    }
+    return s.Finish(s.GaveUpOr(kExitOk));
 }
 
 // Two files: the settings they differ in; what the units measure is left out.

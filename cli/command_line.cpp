@@ -72,6 +72,7 @@ constexpr OptionRow kOptions[] = {
          o.trace = v;
          return QString();
      }},
+    {"save", nullptr, nullptr, "send", [](CliOptions& o, const QString&) { o.save = true; return QString(); }},
     {"settings", nullptr, nullptr, "show", [](CliOptions& o, const QString&) { o.settingsOnly = true; return QString(); }},
     {"wall", nullptr, "NAME", "check",
      [](CliOptions& o, const QString& v) {

@@ -22,6 +22,7 @@ struct CliOptions {
     QString output;      // read -o FILE
     bool json = false;   // show, diff, search, read, send, ports --json
     bool changed = false;  // send --changed
+    bool save = false;     // send --save: "System Save Tornel(s)" after the send
     QString trace;       // search/read --trace FILE: the serial traffic of the run
     bool settingsOnly = false;  // show --settings
     QString wall;        // check --wall NAME

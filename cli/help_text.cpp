@@ -24,7 +24,7 @@ Commands:
                         cannot be written (no such folder, no permission) the run stops before
                         the search. "-o -" writes the file to standard output and the
                         connection lines to standard error.
-  send FILE.tnc [--changed]
+  send FILE.tnc [--changed] [--save]
                         Search as above, then send every setting of the file to the units in
                         the order of the window's Send Current Settings to Tornel(s) item. A file
                         planning more than four projectors needs two units behind a controller;
@@ -34,6 +34,9 @@ Commands:
                         --changed reads the units first and sends only the commands whose
                         values differ from what the units hold (a channel's seam gains go once).
                         A value out of range that the send leaves out fails the run (status 1).
+                        --save then has every unit keep its settings over a power cycle, as
+                        the button System Save Tornel(s) does; a unit that does not take it
+                        fails the run.
                         Output that goes away (a pipe whose reader has ended, as in
                         "send FILE.tnc 2>&1 | head") does not stop the send: it runs to its end,
                         the port is released, and the status says what happened (5 when the

@@ -24,7 +24,9 @@ QJsonObject Found(const RunReport::Connection& c)
 {
     QJsonArray ids;
     for (const QString& id : c.ids) ids.append(id.toInt());
-    return {{"mode", c.mode}, {"com", c.com}, {"device", c.device}, {"units", c.units}, {"ids", ids}};
+    QJsonObject found{{"mode", c.mode}, {"com", c.com}, {"device", c.device}, {"units", c.units}, {"ids", ids}};
+    if (!c.versions.isEmpty()) found.insert(QStringLiteral("versions"), QJsonArray::fromStringList(c.versions));
+    return found;
 }
 
 QJsonObject Trouble(const RunReport::PortTrouble& t)
@@ -73,8 +75,9 @@ JSON output:
   status        the exit status
   found         what the search found, or null: {"mode": "direct" or "controller",
                 "com": 1 or 2, "device": the device file, "units": 1 or 2, "ids": the
-                units' RS-485 IDs through a controller ([] in direct mode)}; send: the
-                units it addresses (a file planning at most four projectors: unit 1)
+                units' RS-485 IDs through a controller ([] in direct mode), and once the
+                units were read, "versions": each unit's system information text}; send:
+                the units it addresses (a file planning at most four projectors: unit 1)
   portProblems  the ports the search could not use: [{"com", "device", "problem":
                 "missing", "busy" or "permission", "text" ("in use by PID 1234
                 (minicom)"), "pid" and "process" (busy; else null)}]

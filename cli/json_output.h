@@ -21,6 +21,7 @@ struct RunReport {
         QString device;
         int units = 0;
         QStringList ids;  // the units' RS-485 IDs through a controller; empty in direct mode
+        QStringList versions;  // the units' system information texts, once read; else empty
     };
     struct PortTrouble {
         int com = 0;

@@ -1,5 +1,7 @@
 #include "cli/session.h"
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include "cli/cli_output.h"
@@ -90,7 +92,15 @@ void PrintConnection(Session& s, int units, std::FILE* to)
     if (controller && units >= 2) ids << QString::number(s.link.unitId(2));
     // --json: what was found goes into the report instead.
     if (RunReport* report = s.op.report) {
-        report->connection = RunReport::Connection{mode, n, s.link.port().device(n), units, ids};
+        QStringList versions;
+        for (int u = 1; u <= std::min(units, 2); ++u) {
+            QString text = QString::fromLatin1(s.link.unitInfoText(u));
+            for (QChar& c : text)
+                if (c.unicode() < 0x20 || c.unicode() >= 0x7f) c = QLatin1Char('?');
+            versions << text;
+        }
+        if (std::all_of(versions.cbegin(), versions.cend(), [](const QString& v) { return v.isEmpty(); })) versions.clear();
+        report->connection = RunReport::Connection{mode, n, s.link.port().device(n), units, ids, versions};
         return;
     }
     QString text = QStringLiteral("mode: %1\nport: COM%2\ndevice: %3\nunits: %4\n")

@@ -16,13 +16,14 @@ build_packages=(
 )
 # Testing: GoogleTest; clang with its sanitizer and libFuzzer runtimes; an X server for the
 # display checks; the desktop-file, MIME, package and metainfo checkers; ser2net for the network
-# serial servers.
+# serial servers; git and ansible-core for the file history and the Ansible collection.
 test_packages=(
   libgtest-dev
   clang libclang-rt-14-dev
   xvfb x11-utils
   desktop-file-utils shared-mime-info lintian appstream
   ser2net
+  git ansible-core
 )
 
 case ${1:-} in

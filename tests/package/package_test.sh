@@ -60,6 +60,24 @@ if command -v appstreamcli >/dev/null; then
     "$root/usr/share/metainfo/example.kalvora.kalvora.metainfo.xml" || fail "metainfo: not launched by kalvora.desktop"
 fi
 
+# The periodic wall checks: a service and timer template, valid as systemd reads them, with the
+# installed kalvora-cli, and the example of a wall's settings.
+for f in usr/lib/systemd/system/kalvora-check@.service usr/lib/systemd/system/kalvora-check@.timer \
+         usr/share/doc/kalvora/examples/wall.conf.example; do
+  [ -s "$root/$f" ] || fail "$f missing"
+done
+grep -q "^EnvironmentFile=/etc/kalvora/walls/%i.conf$" "$root/usr/lib/systemd/system/kalvora-check@.service" ||
+  fail "kalvora-check@.service does not read /etc/kalvora/walls/WALL.conf"
+if command -v systemd-analyze >/dev/null; then
+  mkdir -p "$work/units"
+  sed "s|/usr/bin/kalvora-cli|$root/usr/bin/kalvora-cli|" "$root/usr/lib/systemd/system/kalvora-check@.service" \
+    >"$work/units/kalvora-check@hall.service"
+  cp "$root/usr/lib/systemd/system/kalvora-check@.timer" "$work/units/kalvora-check@hall.timer"
+  (cd "$work/units" && systemd-analyze verify --man=no ./kalvora-check@hall.timer ./kalvora-check@hall.service) \
+    >"$work/verify.log" 2>&1 || { cat "$work/verify.log" >&2; fail "the wall check units do not verify"; }
+  if [ -s "$work/verify.log" ]; then cat "$work/verify.log" >&2; fail "systemd-analyze has remarks on the wall check units"; fi
+fi
+
 # Dependencies: the libraries the programs link and the platform plugins Qt loads.
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6network6 libc6 qt6-qpa-plugins; do
