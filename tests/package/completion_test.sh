@@ -50,6 +50,7 @@ sample_value() {
         X) echo 0.5 ;;
         FILE.tnc) echo "$work/x.tnc" ;;
         FILE) echo "$work/x.txt" ;;
+        NAME) echo hall ;;
         "") ;;
         *) echo "$work/value" ;;
     esac

@@ -78,6 +78,25 @@ if command -v systemd-analyze >/dev/null; then
   if [ -s "$work/verify.log" ]; then cat "$work/verify.log" >&2; fail "systemd-analyze has remarks on the wall check units"; fi
 fi
 
+# The Ansible collection where ansible looks for the system's collections: its modules are found
+# and documented there, and the collection builds into an archive from the sources.
+collection=usr/share/ansible/collections/ansible_collections/kalvora/walls
+for f in galaxy.yml meta/runtime.yml plugins/modules/wall.py plugins/modules/wall_info.py \
+         plugins/module_utils/kalvora_cli.py; do
+  [ -s "$root/$collection/$f" ] || fail "$collection/$f missing"
+done
+if command -v ansible-doc >/dev/null; then
+  for module in kalvora.walls.wall kalvora.walls.wall_info; do
+    ANSIBLE_COLLECTIONS_PATH=$root/usr/share/ansible/collections ANSIBLE_HOME=$work/ansible-home \
+      ansible-doc "$module" >"$work/doc.txt" 2>&1 || { cat "$work/doc.txt" >&2; fail "ansible-doc $module failed"; }
+  done
+  (cd "$(dirname "$0")/../../ansible_collections/kalvora/walls" &&
+    ANSIBLE_HOME=$work/ansible-home ansible-galaxy collection build --output-path "$work/galaxy" >"$work/galaxy.log" 2>&1) ||
+    { cat "$work/galaxy.log" >&2; fail "ansible-galaxy collection build failed"; }
+  [ -s "$work/galaxy/kalvora-walls-$(sed -n 's/^version: //p' "$root/$collection/galaxy.yml").tar.gz" ] ||
+    fail "ansible-galaxy made no kalvora-walls archive"
+fi
+
 # Dependencies: the libraries the programs link and the platform plugins Qt loads.
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6network6 libc6 qt6-qpa-plugins; do

@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # Brings a projector wall to its .tnc configuration file through kalvora-cli.
 
 from __future__ import absolute_import, division, print_function

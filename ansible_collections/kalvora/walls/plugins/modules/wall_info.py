@@ -1,4 +1,3 @@
-#!/usr/bin/python
 # Reads a projector wall through kalvora-cli: what was found and every value of its units.
 
 from __future__ import absolute_import, division, print_function
