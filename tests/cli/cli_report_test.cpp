@@ -132,7 +132,12 @@ TEST(CliReport, ReadAndSendAsJson)
     EXPECT_EQ(r.value("file").toString(), a);
     EXPECT_TRUE(r.value("saved").toBool());
     EXPECT_EQ(r.value("found").toObject(),
-              (QJsonObject{{"mode", "controller"}, {"com", 2}, {"device", ctl.path()}, {"units", 2}, {"ids", QJsonArray{3, 7}}}));
+              (QJsonObject{{"mode", "controller"},
+                           {"com", 2},
+                           {"device", ctl.path()},
+                           {"units", 2},
+                           {"ids", QJsonArray{3, 7}},
+                           {"versions", QJsonArray{"TNV1.23", "TNV1.23"}}}));
     EXPECT_EQ(r.value("portProblems").toArray(), QJsonArray());
     EXPECT_FALSE(r.contains("commands"));
     EXPECT_EQ(QFile(a).size(), 1560);
