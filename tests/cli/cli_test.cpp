@@ -415,6 +415,31 @@ TEST_F(Cli, SendChangedThenDiffIsEmpty)
     EXPECT_TRUE(after.out.isEmpty());
 }
 
+// send --save: after what changed went out, each unit of the wall is told to keep its settings.
+TEST_F(Cli, SendSaveHasEveryUnitKeepItsSettings)
+{
+    const QString log = dir.filePath("line.log");
+    SimProcess ctl({"--mode", "controller", "--units", "2", "--ids", "5,12", "--log", log});
+    ASSERT_FALSE(ctl.path().isEmpty());
+    const QStringList ports{"--com1", ctl.path(), "--com2", "none"};
+    const QString a = dir.filePath("a.tnc"), b = dir.filePath("b.tnc");
+    ASSERT_EQ(RunCli(ports + QStringList{"read", "-o", a}).status, 0);
+    Settings file;
+    testing::ScriptedOperator op;
+    ASSERT_TRUE(ReadConfigFile(file, a, op));
+    file.output(2, 3).BlackLevel = 66;  // screen 7
+    ASSERT_TRUE(WriteConfigFile(file, b, op));
+
+    const qsizetype seen = LoggedReceived(log).size();
+    const CliRun send = RunCli(ports + QStringList{"send", "--changed", "--save", b});
+    ASSERT_EQ(send.status, 0) << send.err.toStdString();
+    EXPECT_EQ(send.out, "mode: controller\nport: COM1\ndevice: " + ctl.path() +
+                            "\nunits: 2\nids: 5 12\nsent: 1 command\nsaved in the units\n");
+    EXPECT_EQ(Frames(LoggedReceived(log).mid(seen)),
+              (QList<QByteArray>{testing::PassFrame("*12BLKGN 3 66!"), testing::PassFrame("*5SYSAVE!"),
+                                 testing::PassFrame("*12SYSAVE!")}));
+}
+
 // A file holding what a send does not carry as it stands: a wall of six, an unlocked channel and
 // a channel beyond the wall with values of their own, check boxes above 1, a second unit whose
 // wall-wide values differ from the first's. After a full send diff finds nothing and a send of
