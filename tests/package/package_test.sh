@@ -78,6 +78,28 @@ if command -v systemd-analyze >/dev/null; then
   if [ -s "$work/verify.log" ]; then cat "$work/verify.log" >&2; fail "systemd-analyze has remarks on the wall check units"; fi
 fi
 
+# The service's command as systemd runs it for a wall "hall" whose settings name a simulated
+# controller: its variables from the settings file over the service's defaults, %i the wall.
+service=$root/usr/lib/systemd/system/kalvora-check@.service
+"$root/usr/bin/kalvora-sim" --mode controller --ids 6,19 --think 0 >"$work/sim.out" &
+sim=$!
+for _ in $(seq 100); do [ -s "$work/sim.out" ] && break; sleep 0.05; done
+device=$(head -1 "$work/sim.out")
+"$root/usr/bin/kalvora-cli" --com1 "$device" --com2 none read -o "$work/hall.tnc" >/dev/null ||
+  { kill "$sim"; fail "the simulated wall could not be read"; }
+(
+  PORT2=none
+  METRICS=$work/kalvora-hall.prom
+  PORT=$device
+  FILE=$work/hall.tnc
+  command=$(sed -n 's/^ExecStart=//p' "$service" | sed "s|/usr/bin/|$root/usr/bin/|; s|%i|hall|g")
+  eval "set -- $command"
+  "$@" >/dev/null
+) || { kill "$sim"; fail "the wall check service's command failed"; }
+kill "$sim"
+grep -qx 'kalvora_wall_up{wall="hall"} 1' "$work/kalvora-hall.prom" || fail "the service's check wrote no metrics"
+grep -qx 'kalvora_wall_differences{wall="hall"} 0' "$work/kalvora-hall.prom" || fail "the service's check found differences"
+
 # The Ansible collection where ansible looks for the system's collections: its modules are found
 # and documented there, and the collection builds into an archive from the sources.
 collection=usr/share/ansible/collections/ansible_collections/kalvora/walls
