@@ -99,13 +99,13 @@ def check_ids(module, expected):
 
 
 def main():
-    spec = dict(PORT_OPTIONS)
-    spec.update(
+    options = dict(PORT_OPTIONS)
+    options.update(
         file=dict(type="path", required=True),
         ids=dict(type="list", elements="int", required=False),
         save_in_units=dict(type="bool", default=False),
     )
-    module = AnsibleModule(argument_spec=spec, supports_check_mode=True)
+    module = AnsibleModule(argument_spec=options, supports_check_mode=True)
     p = module.params
     if p["ids"] is not None:
         check_ids(module, p["ids"])
