@@ -367,8 +367,30 @@ bool NumericFields::commitTableField(const NumericField& field)
     for (const NumericField* g : group)
         if (!validate(*g)) return false;
 
-    if (MaySend(flags_, host_.linkEstablished())) return send(field);
+    if (MaySend(flags_, host_.linkEstablished())) return sendOrPutBack(field);
     return true;
+}
+
+bool NumericFields::sendOrPutBack(const NumericField& field)
+{
+    Settings& records = commands_.settings();
+    const auto inputs = records.InputRecords;
+    const auto outputs = records.OutputRecords;
+    if (send(field)) return true;
+    // The builders store before they send: what the units did not take must not stay in the
+    // records (a later save would write it) nor in the field.
+    records.InputRecords = inputs;
+    records.OutputRecords = outputs;
+    {
+        FillingGuard filling(flags_);
+        host_.showRecords(field);
+    }
+    // The field now shows what the units hold: leaving it later has nothing to commit.
+    if (QLineEdit* edit = editOf(ControlName(field.key))) {
+        const auto it = edits_.find(edit);
+        if (it != edits_.end() && it->entered) it->committedText = edit->text();
+    }
+    return false;
 }
 
 std::function<void()> NumericFields::selectionOnReturn(QWidget* target, Qt::FocusReason departure)
