@@ -103,6 +103,9 @@ public:
     bool RunCommit(const std::function<bool()>& commit, bool byMouse = false);
     // Gives the focus back to a refused field and reports the message.
     void Refuse(QLineEdit* edit, const QString& message) { refuse(edit, message); }
+    // The same for an entry whose field shows the records' value again: that value is nothing
+    // the operator typed, so CommitPending has nothing to commit until it is edited.
+    void RefuseRestored(QLineEdit* edit, const QString& message);
     // The field being edited (the window's focus is in it, or was until a menu, a message box or
     // another window took the keyboard) commits now, as leaving it would. What leaves the field
     // behind (closing, saving, changing page, a unit operation) runs this first and stops when it
@@ -127,6 +130,9 @@ private:
         bool entered = false;  // the edit has the focus: losing it commits
         bool pressSelects = false;  // the click that brought the focus selects instead of placing the cursor
         std::optional<QString> committedText;  // committed by CommitPending and not edited since
+        // The records' value put back by a refusal or a send the units did not take, not edited
+        // since: nothing for CommitPending (leaving the field still commits it).
+        std::optional<QString> restoredText;
     };
 
     bool commit(const NumericField& field, Qt::FocusReason departure = Qt::NoFocusReason);
@@ -139,6 +145,8 @@ private:
     void restore(const NumericField& field);
     // Reports a refused entry and gives the focus back to its field.
     void refuse(QLineEdit* edit, const QString& message);
+    // The field being edited shows the records' value again (see Attached::restoredText).
+    void noteRestored(QLineEdit* edit);
     void enterPressed(const NumericField& field);
     std::pair<double, double> rangeOf(const NumericField& field) const;
     QString boundsMessage(const NumericField& field) const;

@@ -646,6 +646,9 @@ TEST_F(TypingTest, AMenuIsNoDepartureAndCommitPendingCommitsTheFieldOnce)
     EXPECT_EQ(black->text(), "61");  // the record's value
     EXPECT_EQ(QApplication::focusWidget(), black);
     EXPECT_EQ(settled(), QByteArray());
+    // What the field shows now is the record's, not an entry: a later way out commits nothing.
+    EXPECT_TRUE(fields->CommitPending());
+    EXPECT_EQ(settled(), QByteArray());
 }
 
 TEST(NumericFieldTable, EveryFamilyExpandsToNamedFieldsWithExistingNextFields)
