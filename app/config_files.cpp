@@ -137,7 +137,11 @@ void ConfigFiles::openRequestedFileWhenFree()
         requestRetry_->start(kRequestRetryMs);
         return;
     }
-    OpenNamedFile(std::exchange(requestedFile_, QByteArray()));
+    const QByteArray name = std::exchange(requestedFile_, QByteArray());
+    // As every other way out of a field: the value being typed commits first; a refused one
+    // keeps the window as it is, and the file is not opened.
+    if (!pages_.CommitPendingField()) return;
+    OpenNamedFile(name);
 }
 
 void ConfigFiles::OpenNamedFile(const QByteArray& name)

@@ -244,6 +244,11 @@ InfoPage::InfoPage(const Settings& settings, std::function<int()> plannedProject
     }
     lights->addStretch();
     rg->addLayout(lights, 0, 0, 1, 4);
+    linkLoss_ = MakeNamed<QLabel>(rs232, QStringLiteral("InfoLinkLossLabel"));
+    linkLoss_->setWordWrap(true);
+    linkLoss_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    linkLoss_->setVisible(false);
+    rg->addWidget(linkLoss_, 6, 0, 1, 4);
     rg->addWidget(new QLabel(QStringLiteral("COM:"), rs232), 1, 0);
     rg->addWidget(MakeNamed<QLabel>(rs232, QStringLiteral("ComNumberLabel"), QStringLiteral("None")), 1, 1);
     rg->addWidget(new QLabel(QStringLiteral("Baud:"), rs232), 1, 2);
@@ -443,6 +448,12 @@ void InfoPage::setImagePosition(int projector, const QString& start, const QStri
     if (projector < 1 || projector > 8) return;
     if (auto* h = findChild<QLabel*>(QStringLiteral("Screen%1HLabel").arg(projector))) h->setText(start);
     if (auto* v = findChild<QLabel*>(QStringLiteral("Screen%1VLabel").arg(projector))) v->setText(end);
+}
+
+void InfoPage::setLinkLoss(const QString& text)
+{
+    linkLoss_->setText(text);
+    linkLoss_->setVisible(!text.isEmpty());
 }
 
 void InfoPage::setLight(Light light, bool on)

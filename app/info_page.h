@@ -38,6 +38,8 @@ public:
     void setImagePosition(int projector, const QString& start, const QString& end);
 
     void setLight(Light light, bool on);
+    // Says that the connection was lost, which port and when (`text`; empty: hidden).
+    void setLinkLoss(const QString& text);
 
     // The wall overview: redrawn from the records after every fill of the page and whenever
     // the page is shown.
@@ -75,6 +77,7 @@ private:
     QPushButton* resetButton_ = nullptr;
     QPushButton* systemSaveButton_ = nullptr;
     std::array<QLabel*, 4> lights_{};
+    QLabel* linkLoss_ = nullptr;
     std::array<QLabel*, 2> comDevices_{};
     std::array<QString, 2> comDeviceTexts_{};
     std::array<int, 2> comDeviceTails_{};

@@ -72,6 +72,32 @@ struct LinkPage {
     OnReady onReady;
     std::initializer_list<const char*> controls;
 };
+// The items that talk to the units, change the line or take the records as a whole: they
+// would overwrite the command and reply buffers, the line's settings or the records under an
+// operation that waits. They are disabled while one waits and do nothing if used anyway.
+const QSet<QString> kUnitItems = {
+    QStringLiteral("SearchAll"),
+    QStringLiteral("TornelconnectedthruController1"),
+    QStringLiteral("TornelconnectedtoSerialPortdirectly1"),
+    QStringLiteral("ReadfromTornels1"),
+    QStringLiteral("SendCurrentSettingstoTornels1"),
+    QStringLiteral("DisconnectSerialCo1"),
+    QStringLiteral("OpenConfigurationFile1"),
+    QStringLiteral("SaveConfigurationtoFile1"),
+    QStringLiteral("Defaultvalues1"),
+    QStringLiteral("N9600"),
+    QStringLiteral("N19200"),
+    QStringLiteral("N38400"),
+    QStringLiteral("N57600"),
+    QStringLiteral("ParityNone"),
+    QStringLiteral("ParityOdd"),
+    QStringLiteral("ParityEven"),
+    QStringLiteral("ParityMark"),
+    QStringLiteral("ParitySpace"),
+};
+// Of those, the ones that need a connection as well.
+const QSet<QString> kConnectedItems = {QStringLiteral("ReadfromTornels1"), QStringLiteral("SendCurrentSettingstoTornels1")};
+
 const LinkPage kLinkPages[] = {
     {"SourceSetupTabSheet",
      OnReady::FillSourcePage,
@@ -188,6 +214,14 @@ void TKalvoraForm::setSecondaryWindows(TInfoForm* info, TConnectionHelpForm* hel
     if (help) CloseOnEscape(help);
 }
 
+void TKalvoraForm::updateUnitMenus()
+{
+    const bool free = session_.mayStart();
+    const bool connected = session_.linkController().connected();
+    for (const QString& name : kUnitItems)
+        if (QAction* item = menu_.value(name)) item->setEnabled(free && (connected || !kConnectedItems.contains(name)));
+}
+
 void TKalvoraForm::onMenuItem(const QString& name, std::function<void()> handler)
 {
     QAction* item = menu_.value(name);
@@ -200,14 +234,6 @@ void TKalvoraForm::onMenuItem(const QString& name, std::function<void()> handler
 
 bool TKalvoraForm::menuItemMayRun(const QString& name)
 {
-    // The items that talk to the units (or drop the link under a waiting operation) do nothing
-    // while an operation waits: they would overwrite the command and reply buffers under it.
-    static const QSet<QString> kUnitItems = {
-        QStringLiteral("SearchAll"),        QStringLiteral("TornelconnectedthruController1"),
-        QStringLiteral("TornelconnectedtoSerialPortdirectly1"), QStringLiteral("ReadfromTornels1"),
-        QStringLiteral("SendCurrentSettingstoTornels1"), QStringLiteral("DisconnectSerialCo1"),
-        QStringLiteral("OpenConfigurationFile1"),
-    };
     if (kUnitItems.contains(name) && !session_.mayStart()) return false;
     // Only the items that open a window of their own leave the field being edited as it is.
     static const QSet<QString> kWindowItems = {

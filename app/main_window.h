@@ -97,6 +97,8 @@ public:
     QTabWidget* pages() const { return pages_; }
     QAction* menuItem(const QString& name) const { return menu_.value(name); }
     QString statusText() const;
+    // The status bar's lasting note of a lost connection (empty when none is lost).
+    QString linkLossText() const;
     bool LinkEstablished() const { return session_.linkUp(); }
     // The size the window's contents ask at the desktop's font (menu and status bars included),
     // at least kClientWidth x kClientHeight below the menu bar.
@@ -201,6 +203,11 @@ private:
     void wireLinkController();
     void showLinkControllerState();
     void updatePageControlEnabling();
+    // The menu items that talk to the units: enabled only while an operation may start (and,
+    // for those that need one, a connection is up).
+    void updateUnitMenus();
+    // A lost connection shown on the pages until the next one.
+    void showLinkLoss();
     // Menu item `name` runs `handler` once the checks every item passes allow it.
     void onMenuItem(const QString& name, std::function<void()> handler);
     // The checks every menu item passes: not while an operation waits (items that talk to the

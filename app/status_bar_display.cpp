@@ -31,6 +31,16 @@ StatusBarDisplay::StatusBarDisplay(QStatusBar* bar, Session& session) : QObject(
     bar->addWidget(statusLabel_, 1);
     progressLabel_ = MakeNamed<QLabel>(bar, QStringLiteral("ProgressLabel"));
     bar->addPermanentWidget(progressLabel_);
+    // A lost connection stays in sight whatever the operations write beside it.
+    lossLabel_ = MakeNamed<QLabel>(bar, QStringLiteral("LinkLossLabel"));
+    lossLabel_->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+    lossLabel_->setVisible(false);
+    bar->addPermanentWidget(lossLabel_);
+    connect(&session_, &Session::linkLossChanged, this, [this] {
+        const QString text = LinkLossText(session_.linkLoss());
+        lossLabel_->setText(text);
+        lossLabel_->setVisible(!text.isEmpty());
+    });
     // Once no exchange has been open for a moment the operation is over and its step goes; the
     // short delay keeps the text steady between the exchanges of one operation.
     stepClear_ = new QTimer(this);
@@ -45,6 +55,8 @@ StatusBarDisplay::StatusBarDisplay(QStatusBar* bar, Session& session) : QObject(
 }
 
 QString StatusBarDisplay::text() const { return statusLabel_->text(); }
+
+QString StatusBarDisplay::lossText() const { return lossLabel_->text(); }
 
 void StatusBarDisplay::showStatus(const QString& text)
 {

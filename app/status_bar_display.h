@@ -25,6 +25,8 @@ public:
     StatusBarDisplay(QStatusBar* bar, Session& session);
 
     QString text() const;
+    // What the status bar says of a lost connection (empty when none is lost).
+    QString lossText() const;
     // The operation's text; the operation's step goes with it (a bulk send's count stays).
     void showStatus(const QString& text);
     // "Sending command k of n, unit u: what" while a bulk send runs; empty when it has ended.
@@ -36,6 +38,7 @@ private:
     Session& session_;
     QLabel* statusLabel_ = nullptr;
     QLabel* progressLabel_ = nullptr;
+    QLabel* lossLabel_ = nullptr;  // a lost connection, until the next one is made
     QTimer* stepClear_ = nullptr;  // clears the step shortly after the last exchange closed
     QString bulkStep_;
 };

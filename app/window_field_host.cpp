@@ -29,6 +29,21 @@ void WindowFieldHost::restoreFill(RestoreFill fill, int screen)
     }
 }
 
+void WindowFieldHost::showRecords(const NumericField& field)
+{
+    const NumericFamilyRow& row = *field.row;
+    if (row.target == FieldTarget::SourceChannel) return window_.FillSourcePage();
+    if (row.target == FieldTarget::SeamChannel) return window_.FillSeamPage();
+    DisplaySetupPage* display = window_.displayPage();
+    if (!display) return;
+    switch (row.builder) {
+    case FieldBuilder::BlackLevel: display->FillBlackLevel(field.number); break;
+    case FieldBuilder::Halo: display->FillHalo(field.number); break;
+    case FieldBuilder::EdgeFeather: display->FillFeather(field.number); break;
+    default: display->FillDisplayPage(); break;
+    }
+}
+
 PositionWindow WindowFieldHost::positionWindow()
 {
     return window_.sourcePage() ? window_.sourcePage()->positionWindow() : PositionWindow{};

@@ -19,6 +19,7 @@ public:
     bool linkEstablished() override;
     int selectedChannel(ChannelPage page) override;
     void restoreFill(RestoreFill fill, int screen) override;
+    void showRecords(const NumericField& field) override;
     PositionWindow positionWindow() override;
     bool sendEdgeFeathering(int screen, int side) override;
 

@@ -75,6 +75,7 @@ bool TKalvoraForm::commitField(const FieldKey& key) { return fields_->Commit(key
 int TKalvoraForm::overlapWidthMax() { return planning_->overlapWidthMax(); }
 
 QString TKalvoraForm::statusText() const { return status_ ? status_->text() : QString(); }
+QString TKalvoraForm::linkLossText() const { return status_ ? status_->lossText() : QString(); }
 
 void TKalvoraForm::wireLink()
 {
@@ -102,6 +103,8 @@ void TKalvoraForm::wireLink()
         if (session_.mayStart()) SystemSaveButtonClick();
     });
     connect(&session_, &Session::waitingForUnitsChanged, this, [this] { updatePageControlEnabling(); });
+    connect(&session_, &Session::mayStartChanged, this, [this] { updateUnitMenus(); });
+    connect(&session_, &Session::linkLossChanged, this, [this] { showLinkLoss(); });
     connect(&session_, &Session::unitVersionChanged, this, [this](const QString& text) {
         if (auto* l = FindNamed<QLabel>(this, QStringLiteral("Version1Label"))) l->setText(text);
     });
@@ -137,6 +140,19 @@ void TKalvoraForm::wireLink()
         // Cancel in the recovery dialog ends the program with the link's status, at once.
         if (ExitProgram) ExitProgram(status);
     });
+}
+
+void TKalvoraForm::showLinkLoss()
+{
+    // Until a new connection, the pages whose edits go straight to the units take none (the
+    // Source Setup and Seam Removal pages follow the link on every page change); the planning
+    // and the files stay usable.
+    const QString text = LinkLossText(session_.linkLoss());
+    info_->setLinkLoss(text);
+    for (QWidget* page : {static_cast<QWidget*>(projector_), static_cast<QWidget*>(display_)}) {
+        page->setEnabled(text.isEmpty());
+        page->setToolTip(text);
+    }
 }
 
 int TKalvoraForm::plannedProjectors() const
@@ -195,8 +211,7 @@ void TKalvoraForm::updatePageControlEnabling()
 void TKalvoraForm::showLinkControllerState()
 {
     const LinkController& c = session_.linkController();
-    menu_.value(QStringLiteral("ReadfromTornels1"))->setEnabled(c.connected());
-    menu_.value(QStringLiteral("SendCurrentSettingstoTornels1"))->setEnabled(c.connected());
+    updateUnitMenus();
     static const char* const kBaudItems[] = {"Defaultvalues1", "N9600", "N19200", "N38400", "N57600"};
     menu_.value(QString::fromLatin1(kBaudItems[static_cast<int>(c.baudChoice())]))->setChecked(true);
     static const char* const kParityItems[] = {"ParityNone", "ParityOdd", "ParityEven", "ParityMark", "ParitySpace"};

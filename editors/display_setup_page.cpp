@@ -216,7 +216,7 @@ bool DisplaySetupPage::basicGammaExit()
     const NumericFamilyRow& rule = FamilyRow(Field::EdgeGamma);  // the edge gammas' rule, shared
     if (gamma < rule.lo || gamma > rule.hi) {
         FillBasicFeather();
-        fields_.Refuse(basicGamma_, QStringLiteral("Error! Value out of bounds! ") + basicGamma_->toolTip());
+        fields_.RefuseRestored(basicGamma_, QStringLiteral("Error! Value out of bounds! ") + basicGamma_->toolTip());
         return false;
     }
     const int16_t on = basicEnable_->isChecked() ? 1 : 0;
@@ -261,7 +261,7 @@ bool DisplaySetupPage::overlapWidthExit()
     }
     if (w < kMinOverlap || w > host_.overlapWidthMax()) {
         FillOverlap();
-        fields_.Refuse(overlapWidth_, kOverlapBounds);
+        fields_.RefuseRestored(overlapWidth_, kOverlapBounds);
         return false;
     }
     const double planned = host_.plannedOverlap();

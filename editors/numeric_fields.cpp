@@ -152,6 +152,7 @@ bool NumericFields::eventFilter(QObject* watched, QEvent* event)
         // Coming back after stepping aside, or put back by a commit: the same visit.
         if (StepsAside(reason) || returning_) break;
         it->committedText.reset();
+        it->restoredText.reset();
         // The line edit selects on Tab itself; a click that brings the focus selects as well,
         // and its press must not then put the cursor where it landed.
         if (reason == Qt::MouseFocusReason) {
@@ -176,6 +177,7 @@ bool NumericFields::eventFilter(QObject* watched, QEvent* event)
         // not edited since has nothing left to commit.
         if (StepsAside(reason) || committing_ > 0 || !it->entered || !edit->window()->isVisible()) break;
         it->entered = false;
+        it->restoredText.reset();
         if (std::exchange(it->committedText, std::nullopt) == edit->text()) break;
         if (const NumericField* f = it->field)
             commit(*f, reason);
@@ -211,7 +213,7 @@ bool NumericFields::CommitPending()
     const auto it = edits_.find(focus);
     if (it == edits_.end() || !it->entered) return true;
     auto* edit = static_cast<QLineEdit*>(focus);
-    if (it->committedText == edit->text()) return true;
+    if (it->committedText == edit->text() || it->restoredText == edit->text()) return true;
     const NumericField* field = it->field;
     const std::function<bool()> own = it->commit;  // a copy: the hash may change meanwhile
     const bool ok = field ? commit(*field) : (own ? runCommit(own, Qt::NoFocusReason) : true);
@@ -291,8 +293,12 @@ bool NumericFields::validate(const NumericField& field)
     const auto [lo, hi] = rangeOf(field);
     if (value < lo || value > hi) {
         const QString message = boundsMessage(field);
-        restore(field);
-        refuse(edit, message);
+        if (field.row->restore == RestoreFill::None) {
+            refuse(edit, message);
+        } else {
+            restore(field);
+            RefuseRestored(edit, message);
+        }
         return false;
     }
     return true;
@@ -308,6 +314,18 @@ void NumericFields::refuse(QLineEdit* edit, const QString& message)
     // the focus in the field.
     if (edit->isVisible() && !edit->window()->isActiveWindow()) edit->activateWindow();
     edit->setFocus(Qt::OtherFocusReason);
+}
+
+void NumericFields::RefuseRestored(QLineEdit* edit, const QString& message)
+{
+    refuse(edit, message);
+    noteRestored(edit);
+}
+
+void NumericFields::noteRestored(QLineEdit* edit)
+{
+    const auto it = edits_.find(edit);
+    if (it != edits_.end() && it->entered) it->restoredText = edit->text();
 }
 
 bool NumericFields::RunCommit(const std::function<bool()>& commit, bool byMouse)
@@ -367,8 +385,26 @@ bool NumericFields::commitTableField(const NumericField& field)
     for (const NumericField* g : group)
         if (!validate(*g)) return false;
 
-    if (MaySend(flags_, host_.linkEstablished())) return send(field);
+    if (MaySend(flags_, host_.linkEstablished())) return sendOrPutBack(field);
     return true;
+}
+
+bool NumericFields::sendOrPutBack(const NumericField& field)
+{
+    Settings& records = commands_.settings();
+    const auto inputs = records.InputRecords;
+    const auto outputs = records.OutputRecords;
+    if (send(field)) return true;
+    // The builders store before they send: what the units did not take must not stay in the
+    // records (a later save would write it) nor in the field.
+    records.InputRecords = inputs;
+    records.OutputRecords = outputs;
+    {
+        FillingGuard filling(flags_);
+        host_.showRecords(field);
+    }
+    if (QLineEdit* edit = editOf(ControlName(field.key))) noteRestored(edit);
+    return false;
 }
 
 std::function<void()> NumericFields::selectionOnReturn(QWidget* target, Qt::FocusReason departure)

@@ -7,7 +7,9 @@
 // where the row says so) and give the focus back; then, unless controls are being filled or the
 // link is down, hand the value(s) to the row's command builder, which stores and sends. Halo
 // width and offset of an edge are validated and sent as a pair, a gamma with its enable box, a
-// seam gain with the other seven.
+// seam gain with the other seven. A send the units do not take (refused until the operator gives
+// up, the port gone) leaves nothing of the entry: the records and the fields go back to what
+// they held before it.
 //
 // Focus handling. A commit runs once per real departure from a field: only an edit that received
 // the focus commits when it loses it, and no focus-loss commit runs while another commit is in
@@ -60,6 +62,9 @@ public:
     virtual int selectedChannel(ChannelPage page) = 0;
     // Shows the records' values again after an out-of-bounds entry (the screen: BlackLevel's).
     virtual void restoreFill(RestoreFill fill, int screen) = 0;
+    // Shows the records' values again in the field and the fields sent with it, after a send
+    // the units did not take put the records back.
+    virtual void showRecords(const NumericField& field) = 0;
     // The accepted position window of the channel selected on the source page.
     virtual PositionWindow positionWindow() = 0;
     // The advanced feathering of one edge (side 0 left, 1 right), enable box and gamma, sent.
@@ -98,6 +103,9 @@ public:
     bool RunCommit(const std::function<bool()>& commit, bool byMouse = false);
     // Gives the focus back to a refused field and reports the message.
     void Refuse(QLineEdit* edit, const QString& message) { refuse(edit, message); }
+    // The same for an entry whose field shows the records' value again: that value is nothing
+    // the operator typed, so CommitPending has nothing to commit until it is edited.
+    void RefuseRestored(QLineEdit* edit, const QString& message);
     // The field being edited (the window's focus is in it, or was until a menu, a message box or
     // another window took the keyboard) commits now, as leaving it would. What leaves the field
     // behind (closing, saving, changing page, a unit operation) runs this first and stops when it
@@ -122,6 +130,9 @@ private:
         bool entered = false;  // the edit has the focus: losing it commits
         bool pressSelects = false;  // the click that brought the focus selects instead of placing the cursor
         std::optional<QString> committedText;  // committed by CommitPending and not edited since
+        // The records' value put back by a refusal or a send the units did not take, not edited
+        // since: nothing for CommitPending (leaving the field still commits it).
+        std::optional<QString> restoredText;
     };
 
     bool commit(const NumericField& field, Qt::FocusReason departure = Qt::NoFocusReason);
@@ -129,9 +140,13 @@ private:
     void step(const NumericField& field, int direction);
     bool validate(const NumericField& field);
     bool send(const NumericField& field);
+    // send(), with the records and the field put back when the units did not take it.
+    bool sendOrPutBack(const NumericField& field);
     void restore(const NumericField& field);
     // Reports a refused entry and gives the focus back to its field.
     void refuse(QLineEdit* edit, const QString& message);
+    // The field being edited shows the records' value again (see Attached::restoredText).
+    void noteRestored(QLineEdit* edit);
     void enterPressed(const NumericField& field);
     std::pair<double, double> rangeOf(const NumericField& field) const;
     QString boundsMessage(const NumericField& field) const;

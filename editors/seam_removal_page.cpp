@@ -33,6 +33,7 @@ struct SeamRemovalPage::FieldHost final : NumericFieldHost {
     bool linkEstablished() override { return page.host_.linkUp(); }
     int selectedChannel(ChannelPage) override { return page.SelectedChannel(); }
     void restoreFill(RestoreFill, int) override { page.FillSeamPage(); }
+    void showRecords(const NumericField&) override { page.FillSeamPage(); }
     PositionWindow positionWindow() override { return {}; }       // no position fields on this page
     bool sendEdgeFeathering(int, int) override { return false; }  // no edge fields on this page
 };

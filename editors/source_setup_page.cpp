@@ -82,6 +82,7 @@ struct SourceSetupPage::FieldHost final : NumericFieldHost {
     bool linkEstablished() override { return page.host_.linkUp(); }
     int selectedChannel(ChannelPage) override { return page.SelectedChannel(); }
     void restoreFill(RestoreFill, int) override { page.FillSourcePage(); }
+    void showRecords(const NumericField&) override { page.FillSourcePage(); }
     PositionWindow positionWindow() override { return page.window_; }
     bool sendEdgeFeathering(int, int) override { return false; }  // no edge fields on this page
 };

@@ -62,6 +62,9 @@ class CommandSet {
 public:
     CommandSet(Link& link, Settings& settings, ReadBackView& view);
 
+    // The records the builders store into before they send.
+    Settings& settings() { return settings_; }
+
     bool SendBlackLevel(int unit, int screen, int level);
     bool SendControlMode(int unit, int advanced);
     bool SendDataDoubling(int unit, int on);

@@ -172,6 +172,20 @@ void Link::setWaiting(bool waiting)
     emit waitingForUnitsChanged(waiting);
 }
 
+void Link::changeWaitDepth(int delta)
+{
+    const bool before = MayStart();
+    waitDepth_ += delta;
+    if (MayStart() != before) emit mayStartChanged(MayStart());
+}
+
+void Link::requestEnd()
+{
+    const bool before = MayStart();
+    endRequested_ = true;
+    if (before) emit mayStartChanged(false);
+}
+
 void Link::holdWaiting(bool hold)
 {
     waitHoldDepth_ = std::max(0, waitHoldDepth_ + (hold ? 1 : -1));

@@ -265,8 +265,8 @@ public:
     // Marks such a wait for as long as it lives.
     class Waiting {
     public:
-        explicit Waiting(Link& link) : link_(link) { ++link_.waitDepth_; }
-        ~Waiting() { --link_.waitDepth_; }
+        explicit Waiting(Link& link) : link_(link) { link_.changeWaitDepth(+1); }
+        ~Waiting() { link_.changeWaitDepth(-1); }
         Waiting(const Waiting&) = delete;
         Waiting& operator=(const Waiting&) = delete;
 
@@ -324,6 +324,9 @@ public:
 
 signals:
     void waitingForUnitsChanged(bool waiting);
+    // MayStart() changed: an operation entered its first wait, left its last one, or the
+    // program is ending. What offers the operator an operation on the units follows it.
+    void mayStartChanged(bool mayStart);
     void linkUpChanged(bool up);
     void unitIdsChanged();
     void unitVersionChanged(const QString& text);
@@ -338,6 +341,8 @@ signals:
 
 private:
     void setWaiting(bool waiting);
+    void changeWaitDepth(int delta);
+    void requestEnd();
     void holdWaiting(bool hold);
     void startReplyTimer();
     void stopReplyTimer();

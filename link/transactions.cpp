@@ -195,7 +195,7 @@ bool Link::RecoverDirectLink()
             if (!op_.askOkCancel(kTitleComPortError, kMsgComPortFailed)) {
                 promptWaitTicks_ = kDefaultWaitTicks;
                 outcome_ = {TransactionOutcome::Abandoned};
-                endRequested_ = true;
+                requestEnd();
                 emit exitRequested(-1);
                 return false;
             }

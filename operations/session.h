@@ -8,6 +8,7 @@
 // allowed or held, the units' IDs and version, the line's status, the connection's state, the
 // traffic rows), so a view follows it without reaching into the link.
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -56,11 +57,26 @@ public:
     // No other operation on the units waits, and the program is not ending: one may start now.
     bool mayStart() const { return link_.MayStart(); }
 
+    // The connection that the port's failure ended (adapter unplugged, server gone): which
+    // port and when. Kept until the next connection is made.
+    struct LinkLoss {
+        int port = 0;     // COM n
+        QString device;   // the device or network address COM n stood for
+        QDateTime at;     // local time; invalid: no connection is lost
+        bool lost() const { return at.isValid(); }
+    };
+    const LinkLoss& linkLoss() const { return loss_; }
+
 signals:
     void linkUpChanged(bool up);
     // True while a transaction waits for a unit (or a procedure holds its wait open): the
     // operator's editing is held meanwhile.
     void waitingForUnitsChanged(bool waiting);
+    // mayStart() changed: an operation on the units began or ended its waits, or the program
+    // is ending.
+    void mayStartChanged(bool mayStart);
+    // A connection was lost, or a new one made after a loss.
+    void linkLossChanged();
     // A search of the ports starts or ends.
     void searchingChanged(bool searching);
     // The connection's state changed: connected, mode, baud rate, parity, port found.
@@ -86,6 +102,10 @@ private:
     Link link_;
     CommandSet commands_;
     LinkController controller_;
+    LinkLoss loss_;
 };
+
+// "Not connected: COM1 (/dev/ttyUSB0) was lost at 14:05:09." (empty when nothing is lost).
+QString LinkLossText(const Session::LinkLoss& loss);
 
 }  // namespace kalvora

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -412,6 +413,78 @@ TEST_F(TypedValuesTest, PageChangesAndUnitItemsCommitTheTypedValueFirst)
             find<QLineEdit>("Black8Edit")->setText("8");
             press(Qt::Key_Tab);
         }
+    }
+}
+
+// A value the units do not take does not stay anywhere: the controller answers that the unit
+// did not answer, three times, and the operator gives up. The field shows what the unit holds
+// again, the records hold it, and a save writes it.
+TEST_F(TypedValuesTest, AValueTheUnitsDoNotTakeGoesBackInTheFieldTheRecordsAndTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(connect([](sim::Simulator& s) {
+        for (int g = 0; g < 8; ++g) s.unit(2).output(2).SeamGain[g] = uint8_t(20 + 3 * g);
+        s.unit(1).output(2).BlackLevel = 23;
+        s.unit(1).output(2).LeftHaloWidth = 6;
+        s.unit(1).output(2).LeftHaloOffset = 17;
+    }));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wall.tnc");
+    form->configFiles().SaveDialog1 = [path] { return path; };
+    struct Case {
+        const char* name;
+        std::function<void()> reach;  // gestures that bring the focus to the field
+        const char* field;
+        const char* typed;
+        const char* unitHolds;  // the field's text before and after
+        std::function<int(const Settings&)> record;
+        QByteArray frame;  // what each attempt carries
+    };
+    const Case cases[] = {
+        {"seam gain 3 of channel 6",
+         [&] {
+             showPage(form->seamPage());
+             click(form->seamPage()->findChild<QWidget*>("SeamScreenSelectRadioGroup")->findChildren<QRadioButton*>().at(5));
+             click("SeamGain3Edit");
+         },
+         "SeamGain3Edit", "99", "26", [](const Settings& s) { return int(s.output(2, 2).SeamGain[2]); },
+         PassFrame("*7MANSEAM 2 -4 20 23 99 29 32 35 38 41!")},
+        {"black level of screen 2",
+         [&] {
+             showScreens(2);
+             click("Black2Edit");
+         },
+         "Black2Edit", "99", "23", [](const Settings& s) { return int(s.output(1, 2).BlackLevel); },
+         PassFrame("*3BLKGN 2 99!")},
+        {"halo width of screen 2's left edge",
+         [&] {
+             showScreens(2);
+             click("LHaloWidth2Edit");
+         },
+         "LHaloWidth2Edit", "50", "6", [](const Settings& s) { return int(s.output(1, 2).LeftHaloWidth); },
+         PassFrame("*3HALO 2 L 50 17!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reach();
+        ASSERT_EQ(find<QLineEdit>(c.field)->text(), QString::fromLatin1(c.unitHolds));
+        simulator->log().clear();
+        op.clear();
+        simulator->faults().errorCode = '4';
+        simulator->faults().errorNext = 3;
+        op.answer(false);  // Cancel: no more attempts
+        type(c.typed);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(sentSince(), c.frame + c.frame + c.frame);
+        EXPECT_EQ(op.questions().size(), 1) << op.questions().join('|').toStdString();
+        EXPECT_EQ(find<QLineEdit>(c.field)->text(), QString::fromLatin1(c.unitHolds));
+        EXPECT_EQ(QString::number(c.record(form->settings())), QString::fromLatin1(c.unitHolds));
+
+        press(Qt::Key_S, Qt::ControlModifier);
+        sentSince();
+        Settings saved;
+        ASSERT_TRUE(ReadConfigFile(saved, path, op));
+        EXPECT_EQ(QString::number(c.record(saved)), QString::fromLatin1(c.unitHolds));
+        EXPECT_TRUE(form->LinkEstablished());
     }
 }
 

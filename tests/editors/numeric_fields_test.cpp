@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include "settings/config_file.h"
 #include "settings/flag_protocol.h"
 #include "app/qt_print.h"
 #include "support/link_fixture.h"
@@ -97,6 +98,7 @@ protected:
         const UnitIndex at = WallToUnit(n);
         edit(QStringLiteral("Black%1Edit").arg(n))->setText(QString::number(settings.output(at.unit, at.index).BlackLevel));
     }
+    void showRecords(const NumericField& f) override { recordsShown << ControlName(f.key); }
     PositionWindow positionWindow() override { return {-100, 120, -16, 16}; }
     bool sendEdgeFeathering(int n, int side) override
     {
@@ -148,6 +150,7 @@ protected:
     int channel = 1;
     int sourceFills = 0;
     int seamFills = 0;
+    QStringList recordsShown;  // the fields whose records were shown again after a failed send
 };
 
 // ---- Commits on leaving a field --------------------------------------------------------------
@@ -232,6 +235,55 @@ TEST_F(NumericFieldsTest, HaloFieldsCommitAsAPairWidthFirst)
     EXPECT_EQ(settled(), PassFrame("*1HALO 4 R 40 7!"));
     EXPECT_EQ(settings.output(1, 4).RightHaloWidth, 40);
     EXPECT_EQ(settings.output(1, 4).RightHaloOffset, 7);
+}
+
+class UntakenSendTest : public NumericFieldsTest {
+protected:
+    UntakenSendTest() { ids = {4, 9}; }
+};
+
+// A value the units do not take leaves nothing behind: the controller says the unit did not
+// answer until the operator gives up, every record goes back to what it held, and the field's
+// page is asked to show the records again.
+TEST_F(UntakenSendTest, TheRecordsGoBackAndThePageShowsThemWhenTheOperatorGivesUp)
+{
+    struct Case {
+        const char* field;
+        const char* text;
+        int channel;
+        QByteArray wire;  // each attempt's frame body
+    };
+    const Case cases[] = {
+        {"Black6Edit", "99", 1, "*9BLKGN 2 99!"},
+        {"SeamGain3Edit", "99", 7, "*9MANSEAM 3 -4 0 0 99 0 0 0 0 0!"},
+        {"LeftRContrastEdit", "12", 3, "*4ICNTTN 3 R 12.0!"},
+    };
+    settings.output(2, 2).BlackLevel = 41;
+    settings.output(2, 3).SeamGain[2] = 33;
+    settings.input(1, 3).ContrastR = 3.5f;
+    const QByteArray before = ConfigImage(settings);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        channel = c.channel;
+        startAfresh();
+        recordsShown.clear();
+        sim->faults().errorCode = '4';
+        sim->faults().errorNext = 3;
+        op.answer(false);  // Cancel at the question after the third attempt
+        typeAndLeave(QString::fromLatin1(c.field), QString::fromLatin1(c.text));
+        EXPECT_EQ(settled(), PassFrame(c.wire) + PassFrame(c.wire) + PassFrame(c.wire));
+        EXPECT_EQ(op.questions().size(), 1);
+        EXPECT_EQ(recordsShown, QStringList{QString::fromLatin1(c.field)});
+        EXPECT_EQ(ConfigImage(settings), before);
+    }
+    // A value the units take stays, and nothing is shown again.
+    channel = 1;
+    startAfresh();
+    recordsShown.clear();
+    typeAndLeave(QStringLiteral("Black6Edit"), QStringLiteral("99"));
+    EXPECT_EQ(settled(), PassFrame("*9BLKGN 2 99!"));
+    EXPECT_EQ(settings.output(2, 2).BlackLevel, 99);
+    EXPECT_TRUE(recordsShown.isEmpty());
 }
 
 TEST_F(NumericFieldsTest, WithoutALinkOrWhileFillingAValidEntryStaysInTheFieldOnly)
@@ -593,6 +645,9 @@ TEST_F(TypingTest, AMenuIsNoDepartureAndCommitPendingCommitsTheFieldOnce)
     EXPECT_EQ(op.messages(), QStringList{"Error! Value out of bounds! (0 - 255)"});
     EXPECT_EQ(black->text(), "61");  // the record's value
     EXPECT_EQ(QApplication::focusWidget(), black);
+    EXPECT_EQ(settled(), QByteArray());
+    // What the field shows now is the record's, not an entry: a later way out commits nothing.
+    EXPECT_TRUE(fields->CommitPending());
     EXPECT_EQ(settled(), QByteArray());
 }
 

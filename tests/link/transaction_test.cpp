@@ -211,6 +211,8 @@ TEST(Transactions, OnlyTheLinksOwnWaitRefusesANewOperation)
     other.WaitMs(100);
     EXPECT_TRUE(mayStartDuringOther);
 
+    QList<bool> told;  // what the link said of it, in order
+    QObject::connect(&rig.link, &Link::mayStartChanged, [&](bool may) { told << may; });
     bool started = true;
     bool mayStartInside = true;
     TransactionResult inside;
@@ -225,6 +227,8 @@ TEST(Transactions, OnlyTheLinksOwnWaitRefusesANewOperation)
     EXPECT_FALSE(started);
     EXPECT_EQ(int(inside.outcome), int(TransactionOutcome::NotStarted));
     EXPECT_TRUE(rig.link.MayStart());
+    // Once when the wait began, once when it ended: the refused query inside changed nothing.
+    EXPECT_EQ(told, (QList<bool>{false, true}));
     rig.settle();
     EXPECT_TRUE(rig.received().isEmpty());
 }
