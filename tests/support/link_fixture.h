@@ -98,9 +98,12 @@ protected:
         port.setDevice(2, com2 ? com2->slavePath() : QString());
     }
 
-    // Connects with the menu command of the simulator's mode, declining the read.
+    // Connects with the menu command of the simulator's mode, declining the read. The probes
+    // run on the clock's own time: under the sanitizers or a loaded machine an answer can come
+    // later than a tenth of a probe's wait, and waiting longer costs nothing when it comes.
     void Connect(sim::Simulator& s)
     {
+        ClockScale connecting{1.0};
         Cable(&s, nullptr);
         op.answer(false);
         if (s.mode() == sim::PortMode::Controller)
