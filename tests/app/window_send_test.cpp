@@ -147,7 +147,7 @@ QByteArray SentFromRecords(const Case& c, const Settings& file, BulkOutcome expe
     }
     EXPECT_TRUE(WaitUntil([&] { return unit->isIdle(); }));
     unit->log().clear();
-    clock::setScale(0.02);
+    clock::setScale(0.1);
     settings = file;
     flags.UnitCount = c.units;
     RecordValues values(settings, commands, link);
@@ -198,7 +198,7 @@ TEST_F(WindowSendTest, WindowAndRecordsSendTheSameBytes)
         ASSERT_TRUE(RunUntil([&] { return unit->isIdle(); }));
         unit->log().clear();
         op.clear();
-        clock::setScale(0.02);
+        clock::setScale(0.1);
 
         // What the status bar shows each time bytes leave for the units.
         auto* progress = FindNamed<QLabel>(form.get(), QStringLiteral("ProgressLabel"));
@@ -241,7 +241,7 @@ TEST_F(WindowSendTest, FileOpenedBeforeConnectingGoesToTheReportedUnits)
     EXPECT_EQ(form->flags().UnitCount, 2);
     unit->log().clear();
     op.clear();
-    clock::setScale(0.02);
+    clock::setScale(0.1);
 
     EXPECT_EQ(form->SendCurrentSettingstoTornels1Click(), BulkOutcome::Done);
     ASSERT_TRUE(RunUntil([&] { return unit->isIdle(); }));
@@ -343,7 +343,7 @@ TEST_F(WindowSendTest, TheWindowAndTheToolRefuseTheSameOverlapWidths)
         ASSERT_TRUE(RunUntil([&] { return unit->isIdle(); }));
         unit->log().clear();
         op.clear();
-        clock::setScale(0.02);
+        clock::setScale(0.1);
 
         EXPECT_EQ(form->SendCurrentSettingstoTornels1Click(), c.outcome);
         ASSERT_TRUE(RunUntil([&] { return unit->isIdle(); }));

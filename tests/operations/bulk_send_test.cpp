@@ -137,12 +137,13 @@ QByteArray Wire(const std::vector<std::pair<int, QByteArray>>& lines, PortMode m
 
 class BulkSendTest : public LinkFixture {
 protected:
-    // Connects, then runs every later wait at a fiftieth of its nominal length.
+    // Connects, then runs every later wait at a tenth of its nominal length: fast, yet long
+    // enough for the answers of a loaded machine or of a sanitizer build.
     void ConnectFast(sim::Simulator& s)
     {
         Connect(s);
         s.setThinkMs(0);
-        clock::setScale(0.02);
+        clock::setScale(0.1);
     }
     // As after a read in this connection: the units reported the sampling windows the file
     // was made with.
