@@ -19,7 +19,7 @@ int Show(const CliOptions& o, TerminalOperator& op)
         return kExitFailed;
     }
     const std::string text = o.json ? RecordsJson(settings) : RecordsTable(settings);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    WriteRaw(stdout, text);
     return kExitOk;
 }
 
