@@ -1,5 +1,6 @@
 // kalvora: configures Tornel edge-blending processors over a serial port.
 #include <QCommandLineParser>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 #include <csignal>
@@ -124,6 +125,13 @@ int main(int argc, char** argv)
     // The options are read before the application object exists, so --help works without a display.
     StartOptions start;
     if (const std::optional<int> status = ReadCommandLine(kalvora::ProgramArguments(argc, argv), start)) return *status;
+    // A name that is not text would be turned into another name. The file to load is refused
+    // by the window (it goes on by its bytes); any other such word is refused here.
+    for (const QByteArray& word : kalvora::ArgumentsNotText(argc, argv)) {
+        if (!start.startupFile.isEmpty() && StartupFilePath(QFile::decodeName(word)) == start.startupFile) continue;
+        std::fprintf(stderr, "kalvora: %s\n", qPrintable(kalvora::ArgumentNotTextProblem(word)));
+        return 2;
+    }
     const kalvora::PortOptions& options = start.ports;
     const bool simulate = start.simulate;
     const bool checkDisplay = start.checkDisplay;

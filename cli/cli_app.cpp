@@ -26,6 +26,7 @@
 #include "link/queries.h"
 #include "link/traffic_trace.h"
 #include "platform/clock.h"
+#include "platform/command_line.h"
 #include "platform/serial_devices.h"
 #include "platform/serial_port.h"
 #include "platform/signal_watch.h"
@@ -90,7 +91,7 @@ int Read(Session& s, const QString& file)
         return s.GaveUpOr(kExitFailed);
     if (toStdout) {
         const QByteArray image = ConfigImage(s.settings);
-        std::fwrite(image.constData(), 1, size_t(image.size()), stdout);
+        WriteRaw(stdout, image.constData(), size_t(image.size()));
         PrintConnection(s, s.flags.UnitCount, stderr);
         return s.GaveUpOr(kExitOk);
     }
@@ -258,7 +259,7 @@ int FilesDiff(const CliOptions& o, TerminalOperator& op)
     if (!ReadConfigFile(a, o.operands[0], op) || !ReadConfigFile(b, o.operands[1], op)) return kExitFailed;
     const std::vector<SettingDifference> diffs = CompareSettings(a, b);
     const std::string text = o.json ? SettingsDiffJson(diffs) : SettingsDiffText(diffs);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    WriteRaw(stdout, text);
     return diffs.empty() ? kExitOk : kExitDifferent;
 }
 
@@ -307,7 +308,7 @@ int DiffCommand(const CliOptions& o, TerminalOperator& op)
     const int compared = CompareWithUnits(s, fileSettings, file, diffs, reached);
     if (compared != kExitOk) return s.Finish(compared);
     const std::string text = o.json ? DiffJson(diffs) : DiffText(diffs);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    WriteRaw(stdout, text);
     std::fflush(stdout);
     return s.Finish(s.GaveUpOr(diffs.empty() ? kExitOk : kExitDifferent));
 }
@@ -338,8 +339,7 @@ int CheckCommand(const CliOptions& o, TerminalOperator& op)
             check.differences = int(diffs.size());
             status = s.GaveUpOr(diffs.empty() ? kExitOk : kExitDifferent);
             const std::string text = o.json ? DiffJson(diffs) : DiffText(diffs);
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            std::fflush(stdout);
+            WriteRaw(stdout, text);
         }
     }
     check.status = status;
@@ -362,25 +362,25 @@ int PortsCommand(const CliOptions& o, TerminalOperator& op)
                                                [](const QString& d) { return DeviceHolder(d); });
     if (ports.isEmpty() && !o.json) Print(stderr, QStringLiteral("kalvora-cli: no serial ports found\n"));
     const std::string text = o.json ? PortsJson(ports) : ports.isEmpty() ? std::string() : PortsText(ports);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    WriteRaw(stdout, text);
     return kExitOk;
 }
 
 }  // namespace
 
-int RunCommand(const QStringList& args, bool& outputIsTheResult);
+int RunCommand(const QStringList& args, const QList<QByteArray>& notText, bool& outputIsTheResult);
 
-int Run(const QStringList& args)
+int Run(const QStringList& args, const QList<QByteArray>& notText)
 {
     bool outputIsTheResult = true;
-    int status = RunCommand(args, outputIsTheResult);
+    int status = RunCommand(args, notText, outputIsTheResult);
     // What went to standard output counts only once it is really written (a full disk, a
     // closed pipe). Where the output is what was asked for (a file's bytes, a listing, a
     // comparison) the run has failed; where it only reports work done on the units or in a
     // file, that work stands and the status says the report was lost.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        const int error = errno;
+        const int error = StandardOutputError() ? StandardOutputError() : errno;
         Print(stderr, QStringLiteral("kalvora-cli: cannot write to standard output: %1\n")
                           .arg(QString::fromLocal8Bit(std::strerror(error ? error : EIO))));
         if (status == kExitOk) status = outputIsTheResult ? kExitFailed : kExitOutputLost;
@@ -388,7 +388,31 @@ int Run(const QStringList& args)
     return status;
 }
 
-int RunCommand(const QStringList& args, bool& outputIsTheResult)
+// --json stands among the options (before "--"), whether or not the rest could be read.
+bool JsonAsked(const QStringList& args)
+{
+    for (const QString& word : args) {
+        if (word == QLatin1String("--")) return false;
+        if (word == QLatin1String("--json")) return true;
+    }
+    return false;
+}
+
+// A bad command line: the usage fault, and with --json the document of a failed run.
+int BadCommandLine(const QStringList& args, const ParsedCommandLine& parsed, const QString& problem)
+{
+    const int status = Usage(problem);
+    if (JsonAsked(args)) {
+        RunReport report;
+        report.command = parsed.options.command;
+        report.messages << QStringLiteral("kalvora-cli: ") + problem;
+        const std::string json = RunReportJson(report, status);
+        WriteRaw(stdout, json);
+    }
+    return status;
+}
+
+int RunCommand(const QStringList& args, const QList<QByteArray>& notText, bool& outputIsTheResult)
 {
     const ParsedCommandLine parsed = ParseCommandLine(args);
     const CliOptions& o = parsed.options;
@@ -402,7 +426,9 @@ int RunCommand(const QStringList& args, bool& outputIsTheResult)
         Print(stdout, QStringLiteral("kalvora-cli %1\n").arg(QLatin1String(KALVORA_VERSION)));
         return kExitOk;
     }
-    if (!parsed.error.isEmpty()) return Usage(parsed.error);
+    // A name that is not text would be turned into another name: refused before anything else.
+    if (!notText.isEmpty()) return BadCommandLine(args, parsed, ArgumentNotTextProblem(notText.first()));
+    if (!parsed.error.isEmpty()) return BadCommandLine(args, parsed, parsed.error);
 
     clock::setScale(o.clockScale);
     TerminalOperator op;
@@ -429,9 +455,16 @@ int RunCommand(const QStringList& args, bool& outputIsTheResult)
         if (o.command != QLatin1String(h.name)) continue;
         const int status = h.run(o, op);
         op.finishRun(status == kExitOk);
+        // show, diff and ports print their own document when they succeed; a failure gets the
+        // run's document with what was told.
+        const bool failed = status != kExitOk && !(o.command == QLatin1String("diff") && status == kExitDifferent);
+        if (!op.report && o.json && failed) {
+            report.messages = op.told();
+            op.report = &report;
+        }
         if (op.report) {
             const std::string json = RunReportJson(report, status);
-            std::fwrite(json.data(), 1, json.size(), stdout);
+            WriteRaw(stdout, json);
         }
         return status;
     }

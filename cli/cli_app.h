@@ -1,6 +1,8 @@
 #pragma once
 // kalvora-cli: search, read and show, for scripts and for a terminal.
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 namespace kalvora::cli {
@@ -14,8 +16,9 @@ constexpr int kExitGaveUp = 3;     // a retry question was answered Cancel after
 // standard output could not all be written (a pipe whose reader has ended, a full disk).
 constexpr int kExitOutputLost = 5;
 
-// Runs one command; `args` are the arguments after the program name.
-int Run(const QStringList& args);
+// Runs one command; `args` are the arguments after the program name, `notText` those of them
+// whose bytes are not valid text (refused as a bad command line).
+int Run(const QStringList& args, const QList<QByteArray>& notText = {});
 QString HelpText();
 
 }  // namespace kalvora::cli

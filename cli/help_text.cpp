@@ -29,8 +29,10 @@ Commands:
                         the order of the window's Send Current Settings to Tornel(s) item. A file
                         planning more than four projectors needs two units behind a controller;
                         with only one reachable nothing is sent. Progress goes to standard error
-                        ("send: command k of n, unit u: what"). A value the pages would not
-                        accept stops the send with a message; what went before stays sent.
+                        ("send: command k of n, unit u: what"). Every value is checked before
+                        the first command: a value the pages would not accept (a position
+                        outside the window the unit reports included) stops the send before
+                        anything is sent, with a message naming it.
                         --changed reads the units first and sends only the commands whose
                         values differ from what the units hold (a channel's seam gains go once).
                         A value out of range that the send leaves out fails the run (status 1).

@@ -90,6 +90,9 @@ JSON output:
                 the send went on)}]
   sent          (send) the number of commands the units took
   messages      every message told on standard error, one string each
+  A run that fails before it begins (a bad command line, a name that is not valid
+  UTF-8), and a failed show, diff or ports, print {"command", "status", "found": null,
+  "portProblems": [], "messages"}; "command" is "" when none was recognised.
   ports --json prints {"ports": [{"com" (1, 2 or null), "device", "stableName",
   "description", "manufacturer", "serialNumber", "inUse", "pid" and "process" (null when
   free)}]}.
@@ -104,7 +107,7 @@ std::string RunReportJson(const RunReport& r, int status)
     QJsonArray troubles;
     for (const RunReport::PortTrouble& t : r.portTroubles) troubles.append(Trouble(t));
     o.insert("portProblems", troubles);
-    if (r.command != QLatin1String("search")) o.insert("file", r.file);
+    if (r.command == QLatin1String("read") || r.command == QLatin1String("send")) o.insert("file", r.file);
     if (r.command == QLatin1String("read")) o.insert("saved", r.saved);
     if (r.command == QLatin1String("send")) {
         QJsonArray commands;

@@ -12,5 +12,5 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kalvora-cli"));
-    return kalvora::cli::Run(kalvora::ProgramArguments(argc, argv));
+    return kalvora::cli::Run(kalvora::ProgramArguments(argc, argv), kalvora::ArgumentsNotText(argc, argv));
 }

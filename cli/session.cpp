@@ -52,7 +52,7 @@ void Session::Interrupt()
     if (op.report) {
         NoteTroubles();
         const std::string json = RunReportJson(*op.report, status);
-        std::fwrite(json.data(), 1, json.size(), stdout);
+        WriteRaw(stdout, json);
     }
     std::fflush(stdout);
     std::fflush(stderr);
@@ -79,7 +79,8 @@ bool Session::NoPortToSearch() const
 bool Search(Session& s)
 {
     s.controller.searchAll();
-    return s.link.linkUp();
+    // A controller whose answer on its units was refused (told why) has nothing to address.
+    return s.link.linkUp() && !s.link.unitCountRefused();
 }
 
 void PrintConnection(Session& s, int units, std::FILE* to)

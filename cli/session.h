@@ -53,7 +53,7 @@ private:
     bool troublesNoted_ = false;
 };
 
-// The search of both modes; true when a link is established.
+// The search of both modes; true when a link is established and has units to address.
 bool Search(Session& s);
 
 // Runs `step` again while it fails for a reason that may pass (timeouts, rejections, error

@@ -21,7 +21,7 @@ int Show(const CliOptions& o, TerminalOperator& op)
     const std::string text = o.json           ? RecordsJson(settings, o.settingsOnly)
                              : o.settingsOnly ? SettingsLines(settings)
                                               : RecordsTable(settings);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    WriteRaw(stdout, text);
     return kExitOk;
 }
 

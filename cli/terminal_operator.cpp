@@ -2,15 +2,20 @@
 
 #include "cli/json_output.h"
 #include "link/link.h"
+#include "platform/printable_text.h"
 
 namespace kalvora::cli {
 
-void TerminalOperator::print(const QString& line)
+void TerminalOperator::print(const QString& text)
 {
-    const QByteArray bytes = line.toLocal8Bit();
+    // Names and texts from outside (a process name from a lock file, a unit's reply) may hold
+    // control characters: shown escaped, the message's own line breaks kept.
+    const QString line = PrintableLines(text);
+    const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out_);
     std::fputc('\n', out_);
     std::fflush(out_);
+    told_ << line;
     if (report) report->messages << line;
 }
 

@@ -22,6 +22,9 @@ public:
     bool verbose = false;      // also print the status-bar texts
     RunReport* report = nullptr;  // when set, also gets every line told (for --json)
 
+    // Every line told so far.
+    const QStringList& told() const { return told_; }
+
     // True once a Retry/Cancel or OK/Cancel question has been answered Cancel: the run gave up.
     bool gaveUp() const { return gaveUp_; }
 
@@ -48,6 +51,7 @@ private:
     bool gaveUp_ = false;
     QString lastStatus_;
     QStringList pendingFaults_;
+    QStringList told_;
 };
 
 }  // namespace kalvora::cli

@@ -18,7 +18,8 @@ public:
     virtual bool unitsBusy() const = 0;
     // The units are reached through the controller.
     virtual bool throughController() const = 0;
-    // How many units the controller sees (NTN).
+    // How many units the controller sees (NTN); negative for an answer that cannot be used, the
+    // operator told why.
     virtual int unitsSeen() = 0;
     // Status read of unit u (1 or 2); also sets OutputWidth/OutputHeight and the status-read flag.
     virtual bool readUnitStatus(int unit) = 0;

@@ -144,7 +144,10 @@ void PlanningPage::CalcOutButtonClick()
     if (host_.linkUp()) {
         if (host_.throughController()) {
             // A controller may see more units than the two this program addresses.
-            flags_.UnitCount = std::min(host_.unitsSeen(), 2);
+            const int seen = host_.unitsSeen();
+            flags_.UnitCount = std::clamp(seen, 0, 2);
+            // An answer that was refused has been told about already.
+            if (seen < 0) return;
             if (flags_.UnitCount < 1) {
                 op_.showMessage(QStringLiteral("Tornel not detected by Controller.\n(1)Check cables.\n(2)Make sure the "
                                                "Tornel has booted up completely and reboot the Controller."));

@@ -25,7 +25,7 @@ bool ReadAllUnits(Link& link, Settings& settings, const std::function<void(int)>
     if (link.throughController()) {
         const int count = QueryUnitCount(link);
         if (count <= 0) {
-            if (!link.sequenceStopped()) op.showMessage(kMsgNotDetectedByController);
+            if (!link.sequenceStopped() && count != kUnitCountRefused) op.showMessage(kMsgNotDetectedByController);
             return finish(false);
         }
         // A controller may see more units than the two this program addresses.
@@ -132,6 +132,8 @@ void LinkController::BeginSearch()
 {
     troubles_.clear();
     portTried_ = false;
+    silentServers_.clear();
+    unopened_.clear();
 }
 
 bool LinkController::ProbeUsable(int n)
@@ -150,15 +152,31 @@ bool LinkController::ProbeUsable(int n)
             return false;
         }
     }
+    if (unopened_.contains(n)) return false;
+    const bool answered = link_.ProbePort(n);
+    if (!answered && !port.isOpen() && port.lastOpenError() == SerialPort::OpenError::System) {
+        unopened_ << n;
+        return false;
+    }
     if (!device.isEmpty()) portTried_ = true;
-    return link_.ProbePort(n);
+    // Both modes search the same ports: each server is named once.
+    if (!answered && port.isNetworkPort(n) && port.isOpen() && port.lastOpenError() == SerialPort::OpenError::None &&
+        !silentServers_.contains(n))
+        silentServers_ << n;
+    return answered;
 }
 
 QString LinkController::NotFoundText(const QString& advice) const
 {
-    if (troubles_.isEmpty()) return advice;
+    // Only ports the system would not open: their notes have said all there is.
+    if (!portTried_ && troubles_.isEmpty() && silentServers_.isEmpty() && !unopened_.isEmpty()) return QString();
+    if (troubles_.isEmpty() && silentServers_.isEmpty()) return advice;
     QStringList lines;
     for (const PortTrouble& t : troubles_) lines << PortProblemText(t.com, t.problem);
+    for (const int n : silentServers_)
+        lines << QStringLiteral("Note: COM Port #%1: %2: the server accepted the connection, but nothing answered.")
+                     .arg(n)
+                     .arg(link_.port().device(n));
     // A port that could not be opened needs no cable advice; one that was tried and stayed
     // silent does.
     return portTried_ ? lines.join(QLatin1Char('\n')) + QStringLiteral("\n\n") + advice : lines.join(QLatin1Char('\n'));
@@ -180,7 +198,8 @@ bool LinkController::LearnUnits()
     // before (a file's wall, an earlier connection) gives way to that.
     const int count = QueryUnitCount(link_);
     if (count <= 0 || link_.unitsReported() <= 0) {
-        if (!link_.sequenceStopped()) link_.op().showMessage(kMsgNotDetectedByController);
+        if (!link_.sequenceStopped() && count != kUnitCountRefused)
+            link_.op().showMessage(kMsgNotDetectedByController);
         link_.flags().UnitCount = 1;
         return false;
     }
@@ -228,7 +247,7 @@ void LinkController::searchAll()
         link_.flags().EditorBusy = false;
         return;
     }
-    link_.op().showMessage(NotFoundText(kMsgTornelsNotDetected));
+    if (const QString text = NotFoundText(kMsgTornelsNotDetected); !text.isEmpty()) link_.op().showMessage(text);
     link_.setLinkUp(false);
 }
 
@@ -238,7 +257,7 @@ void LinkController::connectThroughController()
     BeginSearch();
     SetMode(true);
     if (searchPorts() < 0) {
-        link_.op().showMessage(NotFoundText(kMsgControllerNotDetected));
+        if (const QString text = NotFoundText(kMsgControllerNotDetected); !text.isEmpty()) link_.op().showMessage(text);
         link_.setLinkUp(false);
         return;
     }
@@ -252,7 +271,7 @@ void LinkController::connectDirectly()
     BeginSearch();
     SetMode(false);
     if (searchPorts() < 0) {
-        link_.op().showMessage(NotFoundText(kMsgTornelNotDetected));
+        if (const QString text = NotFoundText(kMsgTornelNotDetected); !text.isEmpty()) link_.op().showMessage(text);
         link_.setLinkUp(false);
         return;
     }
@@ -278,7 +297,9 @@ bool LinkController::checkTwoUnits()
         return false;
     }
     if (Working() >= 5) {
-        if (QueryUnitCount(link_) > 1) return true;
+        const int count = QueryUnitCount(link_);
+        if (count > 1) return true;
+        if (count == kUnitCountRefused) return false;  // told why; asking again changes nothing
         // A controller that has just booted may not have found both units yet: ask once more.
         if (!link_.sequenceStopped()) {
             link_.WaitMs(1000);

@@ -166,8 +166,9 @@ private:
     // Probes port n unless it is known beforehand that it cannot be opened; then the trouble
     // is noted and false returned.
     bool ProbeUsable(int n);
-    // The text when nothing answered: the port troubles, followed by `advice` (check the cable,
-    // the boot-up) when a port was actually tried; the advice alone when no port had trouble.
+    // The text when nothing answered: the port troubles and the silent servers, followed by
+    // `advice` (check the cable, the boot-up) when a port was actually tried; the advice alone
+    // when no port had trouble; empty when the only ports were those the system would not open.
     QString NotFoundText(const QString& advice) const;
     int Planned() const { return view_.plannedProjectors(); }
     int Working() const { return view_.workingProjectors(); }
@@ -184,6 +185,12 @@ private:
     bool searching_ = false;
     QList<PortTrouble> troubles_;
     bool portTried_ = false;
+    // Ports that could not be opened for want of descriptors or memory (told by the probe):
+    // not tried again in the other mode, and no cable advice for them.
+    QList<int> unopened_;
+    // Network ports whose server took the connection and then said nothing, by COM number:
+    // the message names the server, which a cable check would not find.
+    QList<int> silentServers_;
 };
 
 }  // namespace kalvora

@@ -69,6 +69,16 @@ bool DecodeOutputBlock(OutputScreenRecord& record, std::span<const uint8_t> data
     return true;
 }
 
+NtnVerdict CheckNtnReply(const NtnReply& r)
+{
+    if (!r.digitFound || r.numbers == 0) return NtnVerdict::NotAnAnswer;
+    if (r.count == 0) return NtnVerdict::NoUnits;
+    if (r.count > 2 || r.numbers < r.count + 1) return NtnVerdict::Refused;
+    const auto inRange = [](int id) { return id >= 1 && id <= kMaxRs485Id; };
+    if (!inRange(r.id1) || (r.count == 2 && (!inRange(r.id2) || r.id2 == r.id1))) return NtnVerdict::Refused;
+    return NtnVerdict::Usable;
+}
+
 NtnReply ParseNtnReply(std::span<const uint8_t> reply)
 {
     NtnReply out;

@@ -45,4 +45,16 @@ struct NtnReply {
 constexpr int kNtnWorkArea = 20;
 NtnReply ParseNtnReply(std::span<const uint8_t> reply);
 
+// Whether a parsed NTN reply can be taken as it stands. This program addresses one or two units,
+// each by its own RS-485 ID 1..32: a reply that claims more units, leaves an ID out, gives one
+// out of range or the same ID twice describes no bus it can work with.
+enum class NtnVerdict {
+    NotAnAnswer,  // no number at all
+    NoUnits,      // the count is 0
+    Usable,       // count 1 or 2, each unit with its ID, the IDs 1..32 and distinct
+    Refused,      // anything else
+};
+constexpr int kMaxRs485Id = 32;
+NtnVerdict CheckNtnReply(const NtnReply& reply);
+
 }  // namespace kalvora

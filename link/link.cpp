@@ -39,6 +39,7 @@ void Link::setUnitIds(const UnitIds& ids)
 void Link::forgetReportedUnits()
 {
     unitsReported_ = 0;
+    unitCountRefused_ = false;
     forgetReportedInputs();
 }
 

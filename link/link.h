@@ -53,6 +53,9 @@ QString MsgPortInUse(int n, const QString& device);
 // MsgPortBusy with the address of a network port and why its server could not be used
 // (refused, unreachable, no answer).
 QString MsgPortUnreachable(int n, const QString& address, const QString& reason);
+// "Note: COM Port #" n ": " device " cannot be opened: " the system's reason, when the
+// program may open no more files: nothing about the cable or another program.
+QString MsgPortUnopened(int n, const QString& device, const QString& reason);
 // MsgPortNotResponding for the port that has just failed; a network port's message goes on
 // with its address and what happened to the connection.
 QString MsgPortLost(const SerialPort& port);
@@ -180,6 +183,10 @@ public:
     // it has answered. Nothing is addressed to a unit beyond them.
     int unitsReported() const { return unitsReported_; }
     void setUnitsReported(int count) { unitsReported_ = count; }
+    // The last NTN answer was refused (see CheckNtnReply), the operator told why; cleared by a
+    // usable answer and by a new connection.
+    bool unitCountRefused() const { return unitCountRefused_; }
+    void setUnitCountRefused(bool refused) { unitCountRefused_ = refused; }
     // A new connection or none: nothing is known of the units behind it.
     void forgetReportedUnits();
     // Whether a command or query may go to unit 1 or 2: always in direct mode, through a
@@ -389,6 +396,7 @@ private:
     bool throughController_ = false;
     UnitIds unitIds_;
     int unitsReported_ = 0;
+    bool unitCountRefused_ = false;
     QString unitVersion_;
     // Last SYINFOTN text per unit (index 1, 2), at most 7 characters and a NUL.
     std::array<std::array<char, 8>, 3> unitInfoText_{};

@@ -38,6 +38,11 @@ QString MsgPortUnreachable(int n, const QString& address, const QString& reason)
     return MsgPortBusy(n) + QStringLiteral("\n%1: %2.").arg(address, reason);
 }
 
+QString MsgPortUnopened(int n, const QString& device, const QString& reason)
+{
+    return QStringLiteral("Note: COM Port #%1: %2 cannot be opened: %3.").arg(n).arg(device, reason);
+}
+
 QString MsgPortLost(const SerialPort& port)
 {
     const int n = port.comNumber();

@@ -8,6 +8,7 @@
 #include "link/frame.h"
 #include "link/link.h"
 #include "platform/operator.h"
+#include "platform/printable_text.h"
 #include "settings/records.h"
 
 namespace kalvora {
@@ -96,6 +97,23 @@ int RunBlockQuery(Link& link, BlockQuery q, int u, int n)
 
 std::span<const uint8_t> BlockData(const Link& link, int marker) { return ReplyBytes(link).subspan(size_t(marker) + 2); }
 
+// The answer as the message quotes it: the line that holds the first digit (the echo of the
+// request before it and the controller's prompt after it left out), cut to a length a message
+// can hold.
+QString QuotedNtnAnswer(std::span<const uint8_t> reply)
+{
+    constexpr qsizetype kMaxQuoted = 40;
+    const QByteArray text(reinterpret_cast<const char*>(reply.data()), qsizetype(reply.size()));
+    qsizetype digit = 0;
+    while (digit < text.size() && !(text[digit] >= '0' && text[digit] <= '9')) ++digit;
+    qsizetype start = digit;
+    while (start > 0 && text[start - 1] != '\r' && text[start - 1] != '\n') --start;
+    qsizetype end = digit;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+    const QByteArray line = text.mid(start, end - start);
+    return PrintableBytes(line.left(kMaxQuoted)) + (line.size() > kMaxQuoted ? QStringLiteral("...") : QString());
+}
+
 bool ValidUnit(int u) { return u == 1 || u == 2; }
 bool ValidIndex(int i) { return i >= 1 && i <= 4; }
 
@@ -109,25 +127,29 @@ int QueryUnitCount(Link& link)
     if (!SendWithResends(link, false)) return 0;
 
     const NtnReply r = ParseNtnReply(ReplyBytes(link));
-    if (!r.digitFound || r.numbers == 0) {
+    const NtnVerdict verdict = CheckNtnReply(r);
+    link.setUnitCountRefused(verdict == NtnVerdict::Refused);
+    switch (verdict) {
+    case NtnVerdict::NotAnAnswer:
         link.noteUnusableReply();  // not an answer to NTN: it may be tried again
         link.op().setStatus(kStatusNtnError);
         return 0;
-    }
-    // A unit counts as reported only with its ID: an ID the reply left out is not guessed.
-    link.setUnitsReported(r.count >= 1 && r.numbers >= 2 && r.id1 > 0 ? (r.count >= 2 && r.numbers >= 3 && r.id2 > 0 ? 2 : 1) : 0);
-    if (r.count == 0) {
-        link.op().showMessage(kMsgNoUnits);
+    case NtnVerdict::NoUnits:
+    case NtnVerdict::Refused:
+        // Nothing is addressed to a unit the answer does not name for certain.
+        link.setUnitsReported(0);
         link.setUnitIds({link.unitIds().id, {false, false}});
-        return 0;
+        link.op().showMessage(verdict == NtnVerdict::NoUnits ? kMsgNoUnits
+                                                             : kMsgNtnRefused.arg(QuotedNtnAnswer(ReplyBytes(link))));
+        return verdict == NtnVerdict::NoUnits ? 0 : kUnitCountRefused;
+    case NtnVerdict::Usable:
+        break;
     }
+    link.setUnitsReported(r.count);
     UnitIds ids = link.unitIds();
-    if (r.numbers >= 2) ids.id[0] = r.id1;
-    ids.detected[0] = true;
-    if (r.count >= 2) {
-        if (r.numbers >= 3) ids.id[1] = r.id2;
-        ids.detected[1] = true;
-    }
+    ids.id[0] = r.id1;
+    ids.detected = {true, r.count == 2};
+    if (r.count == 2) ids.id[1] = r.id2;
     link.setUnitIds(ids);
     return r.count;
 }

@@ -30,7 +30,16 @@ constexpr int kMinReplySystemInfo = 8;
 constexpr int kMinReplyInput = 70;
 constexpr int kMinReplyOutput = 62;
 
-// Number of units the controller reports (0 on failure); fills the ID edits.
+// An NTN answer that describes no bus this program can work with (more than two units, an ID
+// left out, out of range or given twice). %1: the answer, control characters as \xHH.
+inline const QString kMsgNtnRefused = QStringLiteral(
+    "Error! The Vorn Controller's answer to NTN cannot be used: \"%1\".\nKalvora works with one or two Tornels, "
+    "each with its own RS-485 ID from 1 to 32. Check the RS-485 IDs of the Tornels and reboot the Vorn Controller.");
+// QueryUnitCount()'s result for an answer refused with kMsgNtnRefused.
+constexpr int kUnitCountRefused = -1;
+
+// Number of units the controller reports, 1 or 2 (0 on failure, kUnitCountRefused for an answer
+// that cannot be used: nothing may be addressed then); fills the ID edits.
 int QueryUnitCount(Link& link);
 // u = 1, 2; sets link.unitInfoText(u).
 bool QuerySystemInfo(Link& link, int u);

@@ -222,7 +222,9 @@ bool Link::ProbePort(int n)
             opened = port_.open();
         }
         if (!opened) {
-            if (port_.lastOpenError() == SerialPort::OpenError::Network)
+            if (port_.lastOpenError() == SerialPort::OpenError::System)
+                op_.showMessage(MsgPortUnopened(n, port_.device(n), port_.lastErrorText()));
+            else if (port_.lastOpenError() == SerialPort::OpenError::Network)
                 op_.showMessage(MsgPortUnreachable(n, port_.device(n), port_.lastErrorText()));
             else if (port_.lastOpenError() == SerialPort::OpenError::Permission)
                 op_.showMessage(MsgPortPermission(n, port_.device(n)));

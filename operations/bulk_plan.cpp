@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "link/commands.h"
@@ -222,14 +223,14 @@ struct BulkPlan::Builder {
         Select(ChannelPage::Source, k);
         if (!p.settings_.IsChannelLocked(u, i)) return;
         const QString ch = Wall("channel", k + 1);
-        Settings& s = p.settings_;
         for (const bool horizontal : {true, false}) {
             Step& st = Command(
                 u, QLatin1String(horizontal ? "IRSPTN H " : "IRSPTN V ") + ch, {In(i, horizontal ? "HPosition" : "VPosition")},
-                [&s, u, i, horizontal](BulkValues& v, Carry& c) {
-                    const PositionWindow w = PositionWindowOf(s.input(u, i));
-                    if (horizontal) ReadInt(v, WallKey(Field::HPosition), w.HPositionMin, w.HPositionMax, c);
-                    else ReadInt(v, WallKey(Field::VPosition), w.VPositionMin, w.VPositionMax, c);
+                // Any number here: the window that decides is the one the unit reports (checked
+                // below), not whatever the file's record makes of it.
+                [horizontal](BulkValues& v, Carry& c) {
+                    ReadInt(v, WallKey(horizontal ? Field::HPosition : Field::VPosition),
+                            std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(), c);
                 },
                 [this, u, i, horizontal](const Carry& c) {
                     return Sent(horizontal ? cmd().SendInputHPosition(u, i, c.Int(0))
@@ -280,8 +281,13 @@ struct BulkPlan::Builder {
         bad.ok = false;
         bad.shown = QString::number(v);
         bad.label = QLatin1String(horizontal ? "H Position" : "V Position");
-        bad.accepted = horizontal ? Range(w.HPositionMin, w.HPositionMax) : Range(w.VPositionMin, w.VPositionMax);
-        bad.accepted += QStringLiteral(", the window the unit reports for the source connected now");
+        const int32_t lo = horizontal ? w.HPositionMin : w.VPositionMin;
+        const int32_t hi = horizontal ? w.HPositionMax : w.VPositionMax;
+        bad.accepted = lo <= hi ? Range(lo, hi) + QStringLiteral(", the window the unit reports for the source connected now")
+                                : QStringLiteral("none, the unit reports no valid window for the source connected now "
+                                                 "(lowest %1, highest %2)")
+                                      .arg(lo)
+                                      .arg(hi);
         return StepResult::Invalid;
     }
 

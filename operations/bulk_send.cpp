@@ -55,7 +55,9 @@ BulkOutcome BulkSend::Run(BulkObserver& observer)
     const int n = values_.ListIndex(WallKey(Field::ProjectorCount)) + 1;
     if (n < 1 || n > 8) {
         Carry none;
-        none.AddBad(QStringLiteral("none"), QStringLiteral("Number of Projectors"), QStringLiteral("1 to 8"));
+        // The list shows no count for such a value: the message names the value itself.
+        none.AddBad(QString::number(settings_.output(1, 1).TotalProjectors), QStringLiteral("Number of Projectors"),
+                    QStringLiteral("1 to 8"));
         link_.op().showMessage(InvalidValueMessage(1, QStringLiteral("PRJ"), none.values.front()));
         return BulkOutcome::InvalidValue;
     }

@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include "platform/file_name.h"
 #include "platform/network_port_address.h"
 #include "platform/serial_port.h"
+#include "platform/printable_text.h"
 
 namespace kalvora {
 
@@ -13,6 +15,20 @@ QStringList ProgramArguments(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     return args;
+}
+
+QList<QByteArray> ArgumentsNotText(int argc, const char* const* argv)
+{
+    QList<QByteArray> refused;
+    for (int i = 1; i < argc; ++i)
+        if (!ExactFileName(QByteArray(argv[i]))) refused << QByteArray(argv[i]);
+    return refused;
+}
+
+QString ArgumentNotTextProblem(const QByteArray& argument)
+{
+    return QStringLiteral("'%1' is not valid UTF-8 text, so no file or device can be opened by exactly that name")
+        .arg(PrintableBytes(argument));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // QCommandLineParser: the arguments as strings, what the parser found wrong (each program words
 // its own message), the options in the order given, and COM1 and COM2.
 
+#include <QByteArray>
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QList>
@@ -16,6 +17,11 @@ struct PortOptions;
 // The arguments after the program name. Every name a program takes from its command line (a
 // file, a device) comes through here.
 QStringList ProgramArguments(int argc, char** argv);
+// The arguments after the program name that ProgramArguments() cannot hold as the bytes given
+// (not valid UTF-8, see ExactFileName): a file or device named by one would be another.
+QList<QByteArray> ArgumentsNotText(int argc, const char* const* argv);
+// The one line that refuses such an argument, its bytes shown as \xHH.
+QString ArgumentNotTextProblem(const QByteArray& argument);
 
 // Why QCommandLineParser::parse() failed, with the word as it was typed.
 struct CommandLineFault {

@@ -1,7 +1,8 @@
 #include "platform/file_name.h"
 
 #include <QFile>
-#include <algorithm>
+
+#include "platform/printable_text.h"
 
 namespace kalvora {
 
@@ -13,25 +14,6 @@ std::optional<QString> ExactFileName(const QByteArray& bytes)
     return name;
 }
 
-QString ShownFileName(const QByteArray& bytes)
-{
-    QString shown;
-    for (qsizetype at = 0; at < bytes.size();) {
-        // The longest piece from here (one UTF-8 sequence is at most 4 bytes) that is text.
-        qsizetype length = std::min<qsizetype>(4, bytes.size() - at);
-        for (; length > 0; --length) {
-            const QByteArray piece = bytes.mid(at, length);
-            if (!piece.contains('\0') && QFile::encodeName(QFile::decodeName(piece)) == piece) break;
-        }
-        if (length == 0) {
-            shown += QString::asprintf("\\x%02X", uchar(bytes[at]));
-            ++at;
-        } else {
-            shown += QFile::decodeName(bytes.mid(at, length));
-            at += length;
-        }
-    }
-    return shown;
-}
+QString ShownFileName(const QByteArray& bytes) { return PrintableBytes(bytes); }
 
 }  // namespace kalvora

@@ -12,7 +12,8 @@ namespace kalvora {
 // The name Qt opens the file `bytes` by, when that is exactly `bytes`; nothing for bytes that
 // are not valid text in the system's encoding, or that hold a NUL.
 std::optional<QString> ExactFileName(const QByteArray& bytes);
-// `bytes` to be shown in a message: text where they are text, each other byte as \xHH.
+// `bytes` to be shown in a message: text where they are text, each other byte and each control
+// character as \xHH.
 QString ShownFileName(const QByteArray& bytes);
 
 }  // namespace kalvora

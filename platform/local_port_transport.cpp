@@ -3,9 +3,27 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kalvora {
+namespace {
+
+// The system's reason when a failed open was for want of descriptors or memory, else 0: from
+// the open's own error, else from whether a file can be opened now.
+int SystemShortage(int openErrno)
+{
+    if (openErrno == EMFILE || openErrno == ENFILE || openErrno == ENOMEM) return openErrno;
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    return errno == EMFILE || errno == ENFILE || errno == ENOMEM ? errno : 0;
+}
+
+}  // namespace
 
 QSerialPort::Parity QtParity(Parity parity)
 {
@@ -52,6 +70,14 @@ bool LocalPortTransport::open(const QString& path, const LineSettings& line)
     port_->setParity(QtParity(line.parity));
     port_->setFlowControl(QtFlowControl(line.flow));
     if (!port_->open(QIODevice::ReadWrite)) {
+        const int openErrno = errno;
+        // The device's own error may hide that no file could be opened at all (Qt words a lock
+        // file it could not create as a permission error).
+        if (const int shortage = SystemShortage(openErrno)) {
+            setOpenError(OpenError::System, QString::fromLocal8Bit(std::strerror(shortage)));
+            port_->clearError();
+            return false;
+        }
         const QByteArray local = QFile::encodeName(path);
         OpenError error = OpenError::Other;
         if (::access(local.constData(), R_OK | W_OK) != 0 && errno == EACCES) error = OpenError::Permission;

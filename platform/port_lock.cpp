@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "platform/printable_text.h"
 #include "platform/whole_file.h"
 
 namespace kalvora {
@@ -24,7 +25,7 @@ PortHolder FindPortHolder(const QString& device)
         if (!ok) holder.pid = 0;
         QByteArray comm;
         if (holder.pid > 0 && ReadWholeFile(QStringLiteral("/proc/%1/comm").arg(holder.pid), 256, comm).ok)
-            holder.program = QString::fromLocal8Bit(comm.trimmed());
+            holder.program = PrintableBytes(comm.trimmed());  // any process may name itself so
         break;
     }
     return holder;

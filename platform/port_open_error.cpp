@@ -9,6 +9,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "platform/printable_text.h"
+
 namespace kalvora {
 namespace {
 
@@ -61,7 +63,8 @@ QStringList LockFileNames(const QString& device)
 
 QString ProcessName(qint64 pid)
 {
-    return QString::fromLocal8Bit(SmallFile(QStringLiteral("/proc/%1/comm").arg(pid))).trimmed();
+    // Any process may name itself so: shown with its control characters escaped.
+    return PrintableBytes(SmallFile(QStringLiteral("/proc/%1/comm").arg(pid)).trimmed());
 }
 
 PortHolder LockHolder(const QString& device, const QStringList& lockFolders)

@@ -30,8 +30,9 @@ class PortTransport : public QObject {
     Q_OBJECT
 public:
     enum class Kind { Local, RawTcp, Rfc2217 };
-    // Why an open failed.
-    enum class OpenError { None, Missing, Busy, Permission, Network, Other };
+    // Why an open failed. System: this process may open no more files (its descriptors or the
+    // system's are used up) or has no memory left; openErrorText() is the system's reason.
+    enum class OpenError { None, Missing, Busy, Permission, Network, System, Other };
 
     using QObject::QObject;
     ~PortTransport() override = default;

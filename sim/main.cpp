@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/command_line.h"
+#include "platform/printable_text.h"
 #include "sim/sim_options.h"
 #include "sim/simulator.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 int Fail(const QString& message, int status)
 {
-    std::fprintf(stderr, "kalvora-sim: %s\n", message.toLocal8Bit().constData());
+    std::fprintf(stderr, "kalvora-sim: %s\n", kalvora::PrintableLines(message).toUtf8().constData());
     if (status == 2) std::fprintf(stderr, "Try 'kalvora-sim --help'.\n");
     return status;
 }
@@ -60,6 +61,9 @@ int main(int argc, char** argv)
 {
     SimOptions options;
     QString error;
+    // A name that is not text would be turned into another name.
+    if (const QList<QByteArray> notText = kalvora::ArgumentsNotText(argc, argv); !notText.isEmpty())
+        return Fail(kalvora::ArgumentNotTextProblem(notText.first()), 2);
     if (!ParseSimOptions(kalvora::ProgramArguments(argc, argv), options, error)) return Fail(error, 2);
     if (options.help) {
         std::fputs(SimUsage().toLocal8Bit().constData(), stdout);

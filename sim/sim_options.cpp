@@ -21,6 +21,31 @@ bool ToInt(const QString& text, int lo, int hi, int& v)
     return true;
 }
 
+// "\r", "\n", "\t", "\\" and "\xHH" as their bytes; everything else as it stands.
+QByteArray Unescaped(const QString& text)
+{
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] != '\\' || i + 1 >= in.size()) {
+            out += in[i];
+            continue;
+        }
+        const char c = in[++i];
+        bool ok = false;
+        const uint hex = c == 'x' ? in.mid(i + 1, 2).toUInt(&ok, 16) : 0;
+        if (c == 'x' && ok && in.mid(i + 1, 2).size() == 2) {
+            out += char(hex);
+            i += 2;
+        } else if (c == 'r') out += '\r';
+        else if (c == 'n') out += '\n';
+        else if (c == 't') out += '\t';
+        else if (c == '\\') out += '\\';
+        else out += '\\', out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 QString SimUsage()
@@ -70,6 +95,8 @@ QString SimUsage()
         "  --noise N                 put noise bytes before the next N replies (-1: every reply)\n"
         "  --short-input             answer IINFOTN with the short reply (kind 'F', 70 data bytes)\n"
         "  --output-kind K           kind byte of the OINFOTN reply: 40, 3E or 3F (hex; default 40)\n"
+        "  --ntn-answer TEXT         controller: answer NTN with TEXT instead of the units it has\n"
+        "                            (\\r, \\n, \\t, \\\\ and \\xHH stand for their bytes)\n"
         "  --dead                    a dead cable: receive and never send anything\n"
         "  --stall N:MS              from request line N on, send nothing for MS ms, then all\n"
         "                            that was held at once (a stalled line)\n"
@@ -196,6 +223,10 @@ bool ParseSimOptions(const QStringList& args, SimOptions& out, QString& error)
                  ToInt(parts[1], 0, 3600000, o.faults.stallMs))
                  return true;
              return bad(opt, v, "expected N:MS, a request line and a duration in ms");
+         }},
+        {"--ntn-answer", [&](const QString& opt, const QString& v) {
+             o.faults.ntnAnswer = Unescaped(v);
+             return !o.faults.ntnAnswer.isEmpty() || bad(opt, v, "expected the text of the answer");
          }},
         {"--output-kind", [&](const QString& opt, const QString& v) {
              const QString k = v.toUpper();

@@ -356,6 +356,7 @@ QByteArray Simulator::answerController(const Request& r)
     const QByteArray t = line.trimmed();
     if (t.isEmpty()) return ControllerPrompt();
     if (t == "NTN") {
+        if (!faults_.ntnAnswer.isEmpty()) return ControllerAnswer(faults_.ntnAnswer);
         const int id1 = units_.size() > 0 ? units_[0]->id() : 0;
         const int id2 = units_.size() > 1 ? units_[1]->id() : 0;
         return ControllerAnswer(QByteArray::number(unitCount()) + ' ' + QByteArray::number(id1) + ' ' +

@@ -110,6 +110,9 @@ struct Faults {
     // still taken and answered meanwhile, as a stalled adapter's buffer would hold them.
     int stallAtLine = 0;
     int stallMs = 20000;
+    // Controller: NTN is answered with these bytes (then "\r\nCTRLR>") instead of the units
+    // it has; empty = the truth.
+    QByteArray ntnAnswer;
 };
 
 // How the controller answers a frame or query for a unit that is still running a procedure.

@@ -27,6 +27,8 @@
 #include "support/programs.h"
 #include "link/connection.h"
 #include "link/queries.h"
+#include "platform/command_line.h"
+#include "platform/printable_text.h"
 #include "platform/serial_devices.h"
 #include "scripted_operator.h"
 #include "settings/config_file.h"
@@ -272,7 +274,9 @@ TEST_F(Cli, FileFailuresNameTheFileAndTheReason)
     full.start(testing::CliPath(), {"show", wall});
     ASSERT_TRUE(full.waitForFinished(60000));
     EXPECT_EQ(full.exitCode(), 1);
-    EXPECT_TRUE(QString::fromLocal8Bit(full.readAllStandardError()).contains("cannot write to standard output"));
+    // The system's own reason, not one made up after the error was lost.
+    EXPECT_TRUE(QString::fromLocal8Bit(full.readAllStandardError())
+                    .contains(QStringLiteral("cannot write to standard output: ") + strerror(ENOSPC)));
 }
 
 // What a terminal shows: a recovered fault as a recovered retry on a run that succeeds, no
@@ -720,6 +724,177 @@ TEST_F(Cli, ReadChecksTheOutputBeforeTheSearchAndWritesToStandardOutput)
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(p.readAllStandardOutput(), testing::ReadAll(file));
     EXPECT_TRUE(p.readAllStandardError().contains("ids: 3 7"));
+}
+
+// A run with arguments given as bytes: a name that is not valid text cannot pass through a
+// QString, so the shell's printf makes each argument from its bytes.
+CliRun RunWithBytes(const QString& program, const QList<QByteArray>& args)
+{
+    QString script = QStringLiteral("exec \"$0\"");
+    for (const QByteArray& arg : args) {
+        QString octal;
+        for (const char c : arg) octal += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+        script += QStringLiteral(" \"$(printf '%1')\"").arg(octal);
+    }
+    return testing::RunProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script, program});
+}
+
+// Names are bytes: a file or device name that is not valid UTF-8 is refused with one message
+// that shows its bytes, before anything else happens: no other file is written or sent, no
+// device is opened, and --json still gets its document.
+TEST_F(Cli, NamesThatAreNotTextAreRefusedNeverTakenForAnother)
+{
+    const QString log = dir.filePath("line.log");
+    SimProcess unit({"--mode", "direct", "--log", log});
+    ASSERT_FALSE(unit.path().isEmpty());
+    // The file a name read as text would turn "Saal_\xfc.tnc" into.
+    const QString replaced = dir.filePath(QString::fromUtf8("Saal_\xef\xbf\xbd.tnc"));
+    {
+        SimProcess other({"--mode", "direct"});
+        ASSERT_EQ(RunCli({"--com1", other.path(), "--com2", "none", "read", "-o", replaced}).status, 0);
+    }
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    const QByteArray ports[] = {"--clock-scale", "0.1", "--com1", unit.path().toUtf8(), "--com2", "none"};
+    struct Case {
+        QList<QByteArray> args;
+        QByteArray refused;
+    } cases[] = {
+        {{"read", "-o", base + "bad\xff\xfe.tnc"}, base + "bad\xff\xfe.tnc"},
+        {{"send", base + "Saal_\xfc.tnc"}, base + "Saal_\xfc.tnc"},
+        {{"--json", "send", base + "Saal_\xfc.tnc"}, base + "Saal_\xfc.tnc"},
+        {{"diff", base + "Saal_\xfc.tnc"}, base + "Saal_\xfc.tnc"},
+        {{"search", "--trace", base + "trace\xc3.txt"}, base + "trace\xc3.txt"},
+        {{"--com1=/dev/ttyUSB\xff", "search"}, "--com1=/dev/ttyUSB\xff"},
+        {{"--com2", "rfc2217://host\xfe:2217", "search"}, "rfc2217://host\xfe:2217"},
+    };
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PrintableBytes(c.args.join(' ')).toStdString());
+        QList<QByteArray> args(std::begin(ports), std::end(ports));
+        const CliRun r = RunWithBytes(testing::CliPath(), args + c.args);
+        EXPECT_EQ(r.status, 2);
+        const QString message = "kalvora-cli: " + ArgumentNotTextProblem(c.refused);
+        EXPECT_TRUE(message.contains("\\x")) << message.toStdString();
+        EXPECT_EQ(r.err, message + "\nTry 'kalvora-cli --help'.\n");
+        if (c.args.contains("--json")) {
+            const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
+            EXPECT_EQ(o.value("status").toInt(), 2);
+            EXPECT_EQ(o.value("messages").toArray(), QJsonArray{message});
+        } else {
+            EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(log) && QFileInfo(log).size() > 0) << "the device was opened";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+    }
+
+    // The simulator and the window refuse such names alike, before they open or create anything.
+    const CliRun sim = RunWithBytes(testing::SimPath(), {"--link", base + "tty\xff"});
+    EXPECT_EQ(sim.status, 2);
+    EXPECT_TRUE(sim.err.startsWith("kalvora-sim: " + ArgumentNotTextProblem(base + "tty\xff") + "\n")) << sim.err.toStdString();
+    const CliRun window = RunWithBytes(testing::WindowPath(), {"--com1", "/dev/tty\xfe"});
+    EXPECT_EQ(window.status, 2);
+    EXPECT_EQ(window.err, "kalvora: " + ArgumentNotTextProblem("/dev/tty\xfe") + "\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+// A controller's answer on its units is checked: one naming more than two units, an ID twice,
+// out of range or left out is refused with the answer quoted (control characters escaped);
+// nothing is read or sent, and the status and the JSON document say so.
+TEST_F(Cli, ControllerAnswersThatCannotBeUsedAreRefused)
+{
+    const QString wall = dir.filePath("wall.tnc");
+    {
+        SimProcess ctl({"--mode", "controller", "--units", "2", "--ids", "4,6"});
+        ASSERT_EQ(RunCli({"--com1", ctl.path(), "--com2", "none", "read", "-o", wall}).status, 0);
+    }
+    struct Case {
+        QString answer;  // as kalvora-sim takes it
+        QString quoted;  // as the message quotes it
+    } cases[] = {
+        {"2 1 1", "2 1 1"},
+        {"9 1 2", "9 1 2"},
+        {"2 99999999999 -3", "2 99999999999 -3"},
+        {"\\x1b\\x072 5 5", "\\x1B\\x072 5 5"},  // a terminal's escape and bell, shown as bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        const QString log = dir.filePath("ntn.log");
+        QFile::remove(log);
+        SimProcess ctl({"--mode", "controller", "--units", "2", "--ids", "4,6", "--ntn-answer", c.answer, "--log", log});
+        ASSERT_FALSE(ctl.path().isEmpty());
+        const QStringList ports{"--com1", ctl.path(), "--com2", "none"};
+        const QString message = "kalvora-cli: " + kMsgNtnRefused.arg(c.quoted);
+
+        const CliRun search = RunCli(ports + QStringList{"search"});
+        EXPECT_EQ(search.status, 1);
+        EXPECT_EQ(search.err, message + "\n");
+        EXPECT_TRUE(search.out.isEmpty()) << search.out.toStdString();
+
+        const CliRun send = RunCli(ports + QStringList{"send", wall, "--json"});
+        EXPECT_EQ(send.status, 1);
+        EXPECT_EQ(send.err, message + "\n");
+        const QJsonObject o = QJsonDocument::fromJson(send.out.toUtf8()).object();
+        EXPECT_EQ(o.value("status").toInt(), 1);
+        EXPECT_TRUE(o.value("found").isNull());
+        EXPECT_EQ(o.value("sent").toInt(-1), 0);
+        EXPECT_EQ(o.value("messages").toArray(), QJsonArray{message});
+
+        const CliRun read = RunCli(ports + QStringList{"read", "-o", dir.filePath("never.tnc")});
+        EXPECT_EQ(read.status, 1);
+        EXPECT_EQ(read.err, message + "\n");
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath("never.tnc")));
+
+        // On the line: the probes and NTN, nothing addressed to a unit.
+        const QByteArray line = LoggedReceived(log);
+        EXPECT_EQ(line.count("NTN\r"), 3);
+        EXPECT_FALSE(line.contains("PASS")) << line.toStdString();
+        EXPECT_FALSE(line.contains("TNQUERY")) << line.toStdString();
+    }
+}
+
+// --json gets its document from every run that fails, a bad command line included, and the
+// document's messages are the lines standard error shows.
+TEST_F(Cli, EveryFailureWithJsonWritesTheDocument)
+{
+    struct Case {
+        QStringList args;
+        int status;
+        QString command;
+    } cases[] = {
+        {{"--json", "frobnicate"}, 2, "frobnicate"},
+        {{"--json"}, 2, ""},
+        {{"read", "--json"}, 2, "read"},
+        {{"--json", "--retries", "many", "search"}, 2, ""},
+        {{"send", "--json", "a.tnc", "b.tnc"}, 2, "send"},
+        {{"ports", "--json", "--changed"}, 2, "ports"},
+        {{"show", "--json", dir.filePath("absent.tnc")}, 1, "show"},
+        {{"diff", "--json", dir.filePath("absent.tnc")}, 1, "diff"},
+        {{"send", "--json", dir.filePath("absent.tnc")}, 1, "send"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CliRun r = RunCli(c.args);
+        EXPECT_EQ(r.status, c.status);
+        QJsonParseError error{};
+        const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8(), &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out.toStdString();
+        EXPECT_EQ(o.value("status").toInt(-1), c.status);
+        EXPECT_EQ(o.value("command").toString(), c.command);
+        EXPECT_TRUE(o.value("found").isNull());
+        const QJsonArray messages = o.value("messages").toArray();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(r.err.section('\n', 0, 0), messages.first().toString());
+    }
+}
+
+TEST_F(Cli, HelpSaysEveryValueIsCheckedBeforeTheFirstCommand)
+{
+    const CliRun help = RunCli({"--help"});
+    EXPECT_EQ(help.status, 0);
+    const QString text = help.out.simplified();
+    EXPECT_TRUE(text.contains("Every value is checked before the first command")) << help.out.toStdString();
+    EXPECT_TRUE(text.contains("stops the send before anything is sent"));
+    EXPECT_FALSE(text.contains("stays sent"));
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(Connection, SearchRefusesADirectUnitForATwoUnitPlan)
 }
 
 // Five projectors selected: through a controller both units must be there (asked twice, a
-// second apart); directly it is refused at once.
+// second apart; an answer that cannot be used is not asked again); directly it is refused at once.
 TEST_F(Connection, FiveSelectedNeedsTwoUnits)
 {
     struct Case {
@@ -235,11 +235,13 @@ TEST_F(Connection, FiveSelectedNeedsTwoUnits)
         bool result;
         QByteArray wire;
         QStringList messages;
+        QByteArray ntnAnswer;  // after the connection; empty: the units as they are
     };
     const Case cases[] = {
-        {PortMode::Controller, {3}, false, "NTN\rNTN\r", {kMsgMoreThanFourNeedsTwoUnits}},
-        {PortMode::Controller, {3, 9}, true, "NTN\r", {}},
-        {PortMode::Direct, {}, false, "", {kMsgMoreThanFourNeedsTwoUnits}},
+        {PortMode::Controller, {3}, false, "NTN\rNTN\r", {kMsgMoreThanFourNeedsTwoUnits}, {}},
+        {PortMode::Controller, {3, 9}, true, "NTN\r", {}, {}},
+        {PortMode::Controller, {3, 9}, false, "NTN\r", {kMsgNtnRefused.arg("2 9 9")}, "2 9 9"},
+        {PortMode::Direct, {}, false, "", {kMsgMoreThanFourNeedsTwoUnits}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wire.toStdString());
@@ -247,6 +249,7 @@ TEST_F(Connection, FiveSelectedNeedsTwoUnits)
         connectionView.working = 1;
         Connect(*s);
         connectionView.working = 5;
+        s->faults().ntnAnswer = c.ntnAnswer;
 
         EXPECT_EQ(controller.checkTwoUnits(), c.result);
         EXPECT_EQ(s->received(), c.wire);

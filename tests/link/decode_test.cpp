@@ -223,5 +223,38 @@ TEST(Decode, NtnReplies)
     EXPECT_EQ(ParseNtnReply(full).numbers, 0);
 }
 
+// Only one or two units, each with its own ID 1..32, can be worked with.
+TEST(Decode, NtnRepliesAreCheckedBeforeUse)
+{
+    struct Case {
+        std::string text;
+        NtnVerdict verdict;
+    } cases[] = {
+        {"1 5", NtnVerdict::Usable},
+        {"2 3 7", NtnVerdict::Usable},
+        {"2 32 1", NtnVerdict::Usable},
+        {"1 9 9", NtnVerdict::Usable},  // a second ID beside one unit is not used
+        {"0", NtnVerdict::NoUnits},
+        {"no digits", NtnVerdict::NotAnAnswer},
+        {std::string(40, '9'), NtnVerdict::NotAnAnswer},
+        {"2 1 1", NtnVerdict::Refused},        // the same ID twice
+        {"9 1 2", NtnVerdict::Refused},        // more units than two
+        {"3 4 5", NtnVerdict::Refused},
+        {"2 99999999999 -3", NtnVerdict::Refused},  // an ID too long for 32 bits
+        {"2 4", NtnVerdict::Refused},          // the second ID left out
+        {"1", NtnVerdict::Refused},            // the only ID left out
+        {"1 0", NtnVerdict::Refused},
+        {"1 33", NtnVerdict::Refused},
+        {"2 5 33", NtnVerdict::Refused},
+        {"2 5 -3", NtnVerdict::Refused},
+    };
+    for (const auto& c : cases) {
+        Bytes reply(c.text.begin(), c.text.end());
+        reply.push_back(0);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CheckNtnReply(ParseNtnReply(reply)), c.verdict);
+    }
+}
+
 }  // namespace
 }  // namespace kalvora

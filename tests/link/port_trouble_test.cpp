@@ -9,7 +9,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "link/queries.h"
 #include "support/link_fixture.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 
 namespace kalvora {
 namespace {
@@ -123,6 +134,103 @@ TEST_F(PortTrouble, ADeviceHeldByAnotherProgramIsNotOpened)
     EXPECT_EQ(port.comNumber(), 2);
     EXPECT_TRUE(op.messages().isEmpty()) << op.messages().join('|').toStdString();
     EXPECT_TRUE(held->received().isEmpty());
+}
+
+// The process may open no more files: every descriptor up to the limit is taken, the limit
+// put back at the end.
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            taken_.push_back(fd);
+            if (taken_.size() > 100000) break;
+        }
+    }
+    ~NoFreeDescriptors()
+    {
+        for (const int fd : taken_) ::close(fd);
+    }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+    bool exhausted() const { return errno == EMFILE || errno == ENFILE; }
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+};
+
+// With no descriptor left the port cannot be opened: said with the system's reason, once, with
+// nothing about cables or other programs; once descriptors are free again the unit is found.
+TEST_F(PortTrouble, NoDescriptorLeftIsSaidAsSuch)
+{
+    auto unit = StartSim(PortMode::Direct);
+    Cable(unit.get(), nullptr);
+    op.answer(false);
+    {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        const rlimit saved = limit;
+        // A low limit keeps the descriptors taken few.
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_cur, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        {
+            NoFreeDescriptors none;
+            ASSERT_TRUE(none.exhausted());
+            controller.searchAll();
+        }
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    EXPECT_FALSE(link.linkUp());
+    EXPECT_EQ(op.messages(), QStringList{MsgPortUnopened(1, unit->slavePath(), QString::fromLocal8Bit(strerror(EMFILE)))});
+    EXPECT_TRUE(unit->received().isEmpty());
+
+    op.clear();
+    controller.searchAll();
+    EXPECT_TRUE(link.linkUp());
+    EXPECT_TRUE(op.messages().isEmpty()) << op.messages().join('|').toStdString();
+}
+
+// A network server that takes the connection and never answers is named, before the advice.
+TEST_F(PortTrouble, ASilentServerIsNamed)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);  // the system completes the connections; nobody reads
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const QString server = QStringLiteral("socket://127.0.0.1:%1").arg(ntohs(at.sin_port));
+    port.setDevice(1, QString());
+    port.setDevice(2, server);
+    controller.searchAll();
+    ::close(listener);
+    EXPECT_FALSE(link.linkUp());
+    EXPECT_EQ(op.messages(), QStringList{"Note: COM Port #2: " + server +
+                                         ": the server accepted the connection, but nothing answered.\n\n" +
+                                         kMsgTornelsNotDetected});
+}
+
+// A controller whose answer on its units cannot be used: the link is not taken for one that
+// reaches units, nothing is addressed, and the one message quotes the answer.
+TEST_F(PortTrouble, AControllerAnswerThatCannotBeUsedIsRefused)
+{
+    auto ctl = StartSim(PortMode::Controller, {4, 6});
+    ctl->faults().ntnAnswer = "2 4 4";
+    Cable(ctl.get(), nullptr);
+    op.answer(true);  // a read would be done if offered
+    controller.connectThroughController();
+    EXPECT_EQ(op.messages(), QStringList{kMsgNtnRefused.arg("2 4 4")});
+    EXPECT_TRUE(op.questions().isEmpty()) << "no read offered";
+    EXPECT_EQ(link.unitsReported(), 0);
+    EXPECT_FALSE(link.MayAddress(1));
+    ASSERT_TRUE(SettleAfter(*ctl, 0));
+    EXPECT_FALSE(ctl->received().contains("TNQUERY")) << ctl->received().toStdString();
+    EXPECT_FALSE(ctl->received().contains("PASS")) << ctl->received().toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include "link/connection.h"
 #include "link/queries.h"
 #include "link_rig.h"
 
@@ -186,6 +187,50 @@ TEST(Queries, UnitCountReplies)
         EXPECT_EQ(rig.link.unitIds().detected[0], c.visible1);
         EXPECT_EQ(rig.link.unitIds().detected[1], c.visible2);
         EXPECT_EQ(rig.op.messages(), c.messages);
+    }
+}
+
+// An answer that names no bus this program can work with is refused with the answer quoted:
+// no unit is taken as reported, no ID changes, and a read stops after NTN.
+TEST(Queries, UnitCountAnswersThatCannotBeUsedAreRefused)
+{
+    struct Case {
+        QByteArray answer;
+        QString quoted;
+    } cases[] = {
+        {"2 5 5", "2 5 5"},
+        {"9 4 6", "9 4 6"},
+        {"2 99999999999 -3", "2 99999999999 -3"},
+        {"2 6", "2 6"},
+        {"1 40", "1 40"},
+        {"\x1b[2J3 4 5\x07", "\\x1B[2J3 4 5\\x07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer.toStdString());
+        LinkRig rig(Controller({4, 6}));
+        rig.link.setUnitIds({{4, 6}, {true, true}});
+        rig.sim->faults().ntnAnswer = c.answer;
+        EXPECT_EQ(QueryUnitCount(rig.link), kUnitCountRefused);
+        EXPECT_EQ(rig.op.messages(), QStringList{kMsgNtnRefused.arg(c.quoted)});
+        EXPECT_TRUE(rig.link.unitCountRefused());
+        EXPECT_EQ(rig.link.unitsReported(), 0);
+        EXPECT_FALSE(rig.link.MayAddress(1));
+        EXPECT_EQ(rig.link.unitIds().detected, (std::array<bool, 2>{false, false}));
+        EXPECT_EQ(rig.link.unitIds().id, (std::array<int, 2>{4, 6}));
+
+        // The read of every unit asks NTN once and nothing more, with the one message.
+        rig.op.clear();
+        EXPECT_FALSE(ReadAllUnits(rig.link, rig.settings));
+        rig.settle();
+        EXPECT_EQ(rig.received(), "NTN\rNTN\r");
+        EXPECT_EQ(rig.op.messages(), QStringList{kMsgNtnRefused.arg(c.quoted)});
+
+        // A usable answer afterwards is taken as it stands.
+        rig.sim->faults().ntnAnswer = "2 7 3";
+        EXPECT_EQ(QueryUnitCount(rig.link), 2);
+        EXPECT_FALSE(rig.link.unitCountRefused());
+        EXPECT_EQ(rig.link.unitIds().id, (std::array<int, 2>{7, 3}));
+        EXPECT_EQ(rig.link.unitsReported(), 2);
     }
 }
 

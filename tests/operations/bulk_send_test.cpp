@@ -244,7 +244,9 @@ TEST_F(BulkSendTest, AValueThatCannotBeSentStopsTheSendBeforeItsFirstCommand)
         {"phase beyond 15", PortMode::Direct, 4, [](Settings& s) { s.input(1, 1).Phase = 16; }, std::nullopt,
          "Tornel 1, ICPHOTN channel 1: Phase is \"16\"; accepted: -16 to 15"},
         {"no projector count", PortMode::Direct, 4, [](Settings& s) { s.output(1, 1).TotalProjectors = 0; }, std::nullopt,
-         "Tornel 1, PRJ: Number of Projectors is \"none\"; accepted: 1 to 8"},
+         "Tornel 1, PRJ: Number of Projectors is \"0\"; accepted: 1 to 8"},
+        {"projector count 255", PortMode::Direct, 4, [](Settings& s) { s.output(1, 1).TotalProjectors = 255; },
+         std::nullopt, "Tornel 1, PRJ: Number of Projectors is \"255\"; accepted: 1 to 8"},
         {"unit 2 screen 8 gamma not a number", PortMode::Controller, 8,
          [](Settings& s) { s.output(2, 4).LeftGamma = std::numeric_limits<float>::quiet_NaN(); }, std::nullopt,
          "Tornel 2, EFTA L screen 8: Screen 8 Edge Feathering Gamma (L) is \"NAN\"; accepted: 1.0 to 5.0"},
@@ -329,8 +331,11 @@ TEST_F(BulkSendTest, PositionsAreCheckedAgainstTheWindowTheUnitReports)
         int32_t nominal, limit, position;
     };
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    // The file's own window decides nothing, not even where it holds no position at all.
     for (const FileWindow c : {FileWindow{"another source's window", 500, 1000, 600},
-                               FileWindow{"nominal and limit at the type's minimum", kMin, kMin, kMin}}) {
+                               FileWindow{"nominal and limit at the type's minimum", kMin, kMin, kMin},
+                               FileWindow{"a nominal at the type's maximum: no window in the file", kMax, 407, 5000}}) {
         SCOPED_TRACE(c.name);
         auto unit = StartSim(PortMode::Controller, {3, 7});
         ConnectFast(*unit);
@@ -359,6 +364,32 @@ TEST_F(BulkSendTest, PositionsAreCheckedAgainstTheWindowTheUnitReports)
         EXPECT_EQ(link.reportedInput(1, 1)->HPositionLimit, reported.HPositionLimit);
         op.clear();
     }
+}
+
+// A unit that reports a window holding no position at all: the message says so, with what the
+// unit reported, and names the field.
+TEST_F(BulkSendTest, AnEmptyWindowFromTheUnitIsNamedAsSuch)
+{
+    auto unit = StartSim(PortMode::Controller, {5, 9});
+    ConnectFast(*unit);
+    link.forgetReportedInputs();
+    FillRecords(settings, 1);
+    InputChannelRecord& reported = unit->unit(1).input(1);
+    reported.HPositionNominal = std::numeric_limits<int32_t>::max(), reported.HPositionLimit = 407;
+    const PositionWindow w = PositionWindowOf(reported);
+    ASSERT_TRUE(w.HEmpty());
+    flags.UnitCount = 1;
+
+    EXPECT_EQ(Send(), BulkOutcome::InvalidValue);
+    ASSERT_TRUE(SettleAfter(*unit, 0));
+    EXPECT_EQ(unit->received(), "TNQUERY *5IINFOTN 1!\r");
+    ASSERT_EQ(op.messages().size(), 1);
+    EXPECT_TRUE(op.messages().front().contains(
+        QStringLiteral("Tornel 1, IRSPTN H channel 1: H Position is \"101\"; accepted: none, the unit reports no valid "
+                       "window for the source connected now (lowest %1, highest %2).")
+            .arg(w.HPositionMin)
+            .arg(w.HPositionMax)))
+        << op.messages().front().toStdString();
 }
 
 TEST_F(BulkSendTest, SendsNothingWhileBusyFillingOrUnlinked)

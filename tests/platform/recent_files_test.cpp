@@ -51,6 +51,46 @@ TEST(RecentFiles, KeptBesideTheComChoiceEachKeepingTheOthersLines)
     EXPECT_EQ(other.value("RecentFiles/File1").toString(), "/elsewhere/new.tnc");
 }
 
+// A name is kept exactly: line breaks, quotes, backslashes and other control characters come
+// back as they went, from this program's own file and from one QSettings rewrote, and a line
+// that is not valid UTF-8 is neither read nor changed.
+TEST(RecentFiles, NamesSurviveTheRoundTripWhoeverWritesTheFile)
+{
+    QTemporaryDir dir;
+    const QString conf = dir.filePath("kalvora.conf");
+    const QStringList names{QStringLiteral("/walls/two\nlines.tnc"),
+                            QStringLiteral("/walls/cr\r and \\x41 \"q\" ; , = end.tnc"),
+                            QString::fromUtf8("/walls/\x01""1a tab\tSaal_\xc3\xbc.tnc"),
+                            QStringLiteral("/walls/plain.tnc")};
+    RecentFiles recent;
+    for (const QString& name : names) recent.use(name);
+    ASSERT_TRUE(SaveRecentFiles(conf, recent));
+    EXPECT_EQ(LoadRecentFiles(conf), recent);
+    {
+        QSettings settings(conf, QSettings::IniFormat);
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(settings.value(QStringLiteral("RecentFiles/File%1").arg(i + 1)).toString(), recent.files[i]);
+        settings.setValue("Other/key", "kept");
+        settings.setValue("RecentFiles/File5", QStringLiteral("/walls/fresh\nline.tnc"));
+        settings.setValue("RecentFiles/File6", QStringLiteral("/walls/\x02""2b\r.tnc"));
+    }
+    // QSettings has rewritten every line in its own way.
+    const RecentFiles rewritten = LoadRecentFiles(conf);
+    const QStringList added{QStringLiteral("/walls/fresh\nline.tnc"), QStringLiteral("/walls/\x02""2b\r.tnc")};
+    EXPECT_EQ(rewritten.files, recent.files + added);
+
+    // A hand-edited line with bytes that are not text names no file; the line stays as it was.
+    QFile f(conf);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("[Mine]\nbroken=\"/walls/bad\xff.tnc\"\n[RecentFiles]\nFile8=\"/walls/bad\xfe.tnc\"\n");
+    f.close();
+    EXPECT_EQ(LoadRecentFiles(conf).files, rewritten.files);
+    ASSERT_TRUE(SaveRecentFiles(conf, rewritten));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.contains("broken=\"/walls/bad\xff.tnc\"\n")) << bytes.toStdString();
+}
+
 TEST(RecentFiles, WhatCannotBeUsedIsLeftOut)
 {
     QTemporaryDir dir;
