@@ -157,16 +157,14 @@ int SendCommand(const CliOptions& o, TerminalOperator& op)
     }
     // --json: what the search found, whatever the send does next.
     if (op.report) PrintConnection(s, reachable);
-    const bool two = NeedsTwoUnits(fileSettings);
-    if (two && reachable < 2) {
+    if (NeedsTwoUnits(fileSettings) && reachable < 2) {
         op.showMessage(TwoUnitsMissing(file) + QStringLiteral(" Nothing was sent."));
         return s.Finish(kExitFailed);
     }
-    // The file's wall decides which units are sent to: a second unit on the bus that the file
-    // does not plan for keeps its settings.
-    s.flags.UnitCount = two ? 2 : 1;
-    // From here on the units the send addresses, as the text names them at the end.
-    if (op.report) PrintConnection(s, s.flags.UnitCount);
+    // Every unit found is sent to, as the window sends to every unit its connection found:
+    // with two behind the controller the second takes the wall-wide settings and its screens
+    // also for a wall of four or fewer, so the same file leaves both units alike either way.
+    s.flags.UnitCount = std::clamp(reachable, 1, 2);
 
     s.settings = fileSettings;
     CommandSet& commands = s.core.commands();
@@ -244,14 +242,13 @@ int DiffCommand(const CliOptions& o, TerminalOperator& op)
     if (!Search(s)) return s.Finish(s.GaveUpOr(kExitFailed));
     if (!RetryWhileFailing(s, kMsgReadFailed, [&] { return ReadAllUnits(s.link, s.settings); }))
         return s.Finish(s.GaveUpOr(kExitFailed));
-    const bool two = NeedsTwoUnits(fileSettings);
-    if (two && s.flags.UnitCount < 2) {
+    if (NeedsTwoUnits(fileSettings) && s.flags.UnitCount < 2) {
         op.showMessage(TwoUnitsMissing(file));
         return s.Finish(s.GaveUpOr(kExitFailed));
     }
     // What a send of the file would carry, from the same plan the send runs: the units it would
-    // address, the channels it would visit, the values as it would take them.
-    s.flags.UnitCount = two ? 2 : 1;
+    // address (every unit the read found), the channels it would visit, the values as it would
+    // take them.
     Settings planned = fileSettings;
     CommandSet commands(s.link, planned, ReadBackView::none());
     RecordValues values(planned, commands, s.link);

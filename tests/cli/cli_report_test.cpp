@@ -216,7 +216,7 @@ TEST(CliReport, ASendThatEndsEarlyIsReported)
         Settings file;
         ScriptedOperator op;
         ASSERT_TRUE(ReadConfigFile(file, a, op));
-        for (int i = 1; i <= 4; ++i) file.output(1, i).TotalProjectors = 2;  // unit 1 alone
+        for (int i = 1; i <= 4; ++i) file.output(1, i).TotalProjectors = 2;  // a wall of unit 1's screens
         if (c.ending == Ending::Skipped) file.input(1, 2).ContrastG = std::numeric_limits<float>::quiet_NaN();
         ASSERT_TRUE(WriteConfigFile(file, b, op));
 
@@ -237,11 +237,13 @@ TEST(CliReport, ASendThatEndsEarlyIsReported)
         const QJsonObject o = Json(QString::fromLocal8Bit(cli.out()));
         EXPECT_EQ(o.value("command").toString(), "send");
         EXPECT_EQ(o.value("status").toInt(-1), c.status);
-        // The file plans one unit's wall: the send addresses unit 1 only.
-        EXPECT_EQ(o.value("found").toObject().value("ids").toArray(), (QJsonArray{3}));
+        // The file plans a wall of unit 1's screens; the send addresses both units the controller
+        // reports, as the window's does.
+        EXPECT_EQ(o.value("found").toObject().value("ids").toArray(), (QJsonArray{3, 7}));
         const QJsonArray commands = o.value("commands").toArray();
         ASSERT_GE(commands.size(), 20);
-        for (const QJsonValue& v : commands) EXPECT_EQ(v.toObject().value("unit").toInt(), 1);
+        EXPECT_EQ(commands.at(1).toObject().value("unit").toInt(), 2);
+        EXPECT_EQ(commands.at(1).toObject().value("command").toString(), "PRJ");
         QStringList outcomes;
         for (const QJsonValue& v : commands) outcomes << v.toObject().value("outcome").toString();
         EXPECT_EQ(outcomes.last(), c.lastOutcome);
