@@ -129,10 +129,7 @@ QString TwoUnitsMissing(const QString& file)
         .arg(file);
 }
 
-QString SentSummary(int sent)
-{
-    return QStringLiteral("sent: %1 %2\n").arg(sent).arg(sent == 1 ? QStringLiteral("command") : QStringLiteral("commands"));
-}
+QString SentSummary(int sent) { return QStringLiteral("sent: %1\n").arg(CommandCountText(sent)); }
 
 int SendCommand(const CliOptions& o, TerminalOperator& op)
 {
@@ -195,24 +192,28 @@ int SendCommand(const CliOptions& o, TerminalOperator& op)
         if (outcome == BulkOutcome::InvalidValue) op.report->markLastCommand(RunReport::Outcome::Invalid);
         if (outcome == BulkOutcome::LinkFailed) op.report->markLastCommand(RunReport::Outcome::Failed);
     }
+    // What the units took is what they acknowledged, whatever command the send had reached.
+    const QString took = CommandCountText(send.CommandsSent());
     if (outcome == BulkOutcome::Stopped) {
         const BulkProgress& p = send.LastCommand();
-        op.showMessage(p.k > 0 ? QStringLiteral("interrupted after command %1 of %2; the units are partly configured")
+        op.showMessage(p.k > 0 ? QStringLiteral("interrupted after command %1 of %2; the units took %3 and are partly "
+                                                "configured")
                                      .arg(p.k)
                                      .arg(p.n)
+                                     .arg(took)
                                : QStringLiteral("interrupted before the first command; nothing was sent"));
         return s.Finish(s.signalWatch.exitStatus());
     }
     if (outcome == BulkOutcome::LinkFailed && send.LastCommand().k > 0) {
         const BulkProgress& p = send.LastCommand();
         const QString how = s.port.isOpen() ? QStringLiteral("the units stopped accepting commands at")
-                                            : QStringLiteral("the port failed after");
-        op.showMessage(QStringLiteral("%1 command %2 of %3 (unit %4: %5); the units are partly configured")
+                                            : QStringLiteral("the port failed at");
+        op.showMessage(QStringLiteral("%1 command %2 of %3 (unit %4: %5); the units took %6 and are partly configured")
                            .arg(how)
                            .arg(p.k)
                            .arg(p.n)
                            .arg(p.unit)
-                           .arg(p.what));
+                           .arg(p.what, took));
     }
     if (outcome != BulkOutcome::Done) return s.Finish(s.GaveUpOr(kExitFailed));
     PrintConnection(s, s.flags.UnitCount);

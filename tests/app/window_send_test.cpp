@@ -329,8 +329,9 @@ TEST_F(WindowSendTest, EightScreensWithOneReportedUnitSendNothing)
     EXPECT_EQ(unit->received(), QByteArray());
 }
 
-// The units' end of the line goes away partway: the send stops and says where, and that the
-// units are partly configured.
+// The units' end of the line goes away partway: the send stops and says where, how many commands
+// the units took (those acknowledged: not the one on the line), and that they are partly
+// configured.
 TEST_F(WindowSendTest, PortLostPartwayIsReportedWithTheCommandReached)
 {
     const Settings file = PreparedWall(8);
@@ -349,7 +350,8 @@ TEST_F(WindowSendTest, PortLostPartwayIsReportedWithTheCommandReached)
     ASSERT_FALSE(op.messages().isEmpty());
     const QString last = op.messages().back();
     EXPECT_TRUE(last.startsWith("Sending stopped: ")) << last.toStdString();
-    EXPECT_TRUE(last.contains("the serial port failed after command 12 of ")) << last.toStdString();
+    EXPECT_TRUE(last.contains("the serial port failed at command 12 of ")) << last.toStdString();
+    EXPECT_TRUE(last.contains("; the Tornel(s) took 11 commands. ")) << last.toStdString();
     EXPECT_TRUE(last.contains("partly configured")) << last.toStdString();
     EXPECT_FALSE(form->LinkEstablished());
 }

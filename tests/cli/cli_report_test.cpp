@@ -187,8 +187,8 @@ TEST(CliReport, ReadAndSendAsJson)
 // A send that does not end as planned still gives its document: a value left out (the send
 // goes on), a signal (the send stops after the command on the line), the port lost midway (the
 // command on the line failed). Each time the commands up to the end are listed with their
-// outcomes, the count of those the units took, and the messages; -q keeps the messages and
-// drops only the progress lines.
+// outcomes, the count of those the units took, and the messages, which name the command reached
+// and the same count; -q keeps the messages and drops only the progress lines.
 TEST(CliReport, ASendThatEndsEarlyIsReported)
 {
     QTemporaryDir dir;
@@ -202,7 +202,7 @@ TEST(CliReport, ASendThatEndsEarlyIsReported)
     } cases[] = {
         {"a colour value out of range", Ending::Skipped, 1, "sent", "kalvora-cli: not sent: command "},
         {"interrupted", Ending::Signal, 128 + SIGINT, "sent", "kalvora-cli: interrupted after command "},
-        {"the port lost", Ending::PortLost, 1, "failed", "kalvora-cli: the port failed after command "},
+        {"the port lost", Ending::PortLost, 1, "failed", "kalvora-cli: the port failed at command "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -259,9 +259,13 @@ TEST(CliReport, ASendThatEndsEarlyIsReported)
         for (const QJsonValue& m : o.value("messages").toArray())
             if (m.toString().startsWith(c.message)) told = m.toString();
         EXPECT_FALSE(told.isEmpty()) << QJsonDocument(o.value("messages").toArray()).toJson().constData();
-        // Stopped after the command on the line: the last one listed is the one named.
+        // Stopped after the command on the line: the last one listed is the one named, and the
+        // count the units took is the document's.
         if (c.ending != Ending::Skipped) {
             EXPECT_EQ(QRegularExpression("command (\\d+) of").match(told).captured(1).toInt(), commands.size())
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("; the units took %1 commands and are partly configured")
+                                          .arg(o.value("sent").toInt())))
                 << told.toStdString();
         }
     }

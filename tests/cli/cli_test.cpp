@@ -607,8 +607,13 @@ TEST_F(Cli, ASignalDuringASendStopsAfterTheCommandOnTheLineAndReleasesThePort)
         const QByteArray& err = p.err();
         EXPECT_TRUE(p.endedNormally());
         EXPECT_EQ(p.status(), 128 + sig) << err.right(300).constData();
-        EXPECT_TRUE(err.contains("interrupted after command ")) << err.constData();
-        EXPECT_TRUE(err.contains("the units are partly configured")) << err.constData();
+        // Every command up to the one on the line was acknowledged: the units took them all.
+        const QRegularExpressionMatch said =
+            QRegularExpression("interrupted after command (\\d+) of \\d+; the units took (\\d+) commands and are "
+                               "partly configured")
+                .match(QString::fromLocal8Bit(err));
+        ASSERT_TRUE(said.hasMatch()) << err.constData();
+        EXPECT_EQ(said.captured(1), said.captured(2));
         EXPECT_GT(QFileInfo(trace).size(), 0);
         // The port's lock file went with the port.
         const QString lock = "/run/lock/LCK.." + ctl.path().mid(5).replace('/', '_');
