@@ -31,7 +31,8 @@ public:
 // number it (1..8). "Tornel 1", "Tornel 2 of 2", "Tornel 2, channel 6", "Tornel 1 of 2, channel 3".
 inline QString ProgressStepText(int unit, int units, int channel = 0)
 {
-    QString text = units > 1 ? QStringLiteral("Tornel %1 of %2").arg(unit).arg(units) : QStringLiteral("Tornel %1").arg(unit);
+    QString text = units > 1 ? QStringLiteral("Tornel %1 of %2").arg(unit).arg(units)
+                             : QStringLiteral("Tornel %1").arg(unit);
     if (channel > 0) text += QStringLiteral(", channel %1").arg(channel);
     return text;
 }
