@@ -76,10 +76,9 @@ TInfoForm::TInfoForm(QWidget* parent)
 QString TInfoForm::text() const { return label_->text(); }
 QString TInfoForm::detailText() const { return detail_->text(); }
 
-void TInfoForm::setUnit(int unit, int units)
+void TInfoForm::setStep(const QString& step)
 {
-    unit_ = unit;
-    units_ = units;
+    step_ = step;
     updateDetail();
 }
 
@@ -87,7 +86,7 @@ void TInfoForm::updateDetail()
 {
     const qint64 s = elapsed_.isValid() ? elapsed_.elapsed() / 1000 : 0;
     const QString time = QStringLiteral("%1:%2 elapsed").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
-    detail_->setText(unit_ > 0 ? QStringLiteral("Tornel %1 of %2  -  %3").arg(unit_).arg(units_).arg(time) : time);
+    detail_->setText(step_.isEmpty() ? time : step_ + QStringLiteral("  -  ") + time);
 }
 
 void TInfoForm::hideInfo()
@@ -99,7 +98,7 @@ void TInfoForm::hideInfo()
 void TInfoForm::showInfo(const QString& text)
 {
     label_->setText(text);
-    unit_ = units_ = 0;
+    step_.clear();
     elapsed_.start();
     updateDetail();
     tick_->start();

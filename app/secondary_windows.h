@@ -22,9 +22,9 @@ public:
     void showInfo(const QString& text);
     void hideInfo();
     QString text() const;
-    // The second line: which unit is at work and the time since showInfo, kept up to date
-    // once a second while the window shows.
-    void setUnit(int unit, int units);
+    // The second line: what the operation is at ("Tornel 2 of 2") and the time since showInfo,
+    // kept up to date once a second while the window shows.
+    void setStep(const QString& step);
     QString detailText() const;
 
 private:
@@ -33,8 +33,7 @@ private:
     QLabel* detail_;
     QTimer* tick_;
     QElapsedTimer elapsed_;
-    int unit_ = 0;
-    int units_ = 0;
+    QString step_;
 };
 
 // Cabling and serial-settings help, shown modeless from the Help menu.

@@ -38,15 +38,17 @@ BulkOutcome UnitOperations::SendCurrentSettings()
     // pages show.
     const BulkProgress& last = send.LastCommand();
     if (outcome == BulkOutcome::LinkFailed && last.k > 0) {
+        // The command named is the one that was not acknowledged; the count is what the units took.
         const QString how = session_.port().isOpen() ? QStringLiteral("the Tornel(s) stopped accepting commands at")
-                                                     : QStringLiteral("the serial port failed after");
-        op_.showMessage(QStringLiteral("Sending stopped: %1 command %2 of %3 (Tornel %4: %5). The Tornel(s) are "
-                                       "partly configured; send the settings again once the connection is back.")
+                                                     : QStringLiteral("the serial port failed at");
+        op_.showMessage(QStringLiteral("Sending stopped: %1 command %2 of %3 (Tornel %4: %5); the Tornel(s) took %6. "
+                                       "The Tornel(s) are partly configured; send the settings again once the "
+                                       "connection is back.")
                             .arg(how)
                             .arg(last.k)
                             .arg(last.n)
                             .arg(last.unit)
-                            .arg(last.what));
+                            .arg(last.what, CommandCountText(send.CommandsSent())));
     } else if (outcome == BulkOutcome::Done && !send.CommandsSkipped().isEmpty()) {
         QStringList skipped;
         for (const BulkProgress& p : send.CommandsSkipped()) skipped << BulkStepText(p);

@@ -27,9 +27,9 @@ void WindowUnitOperationHost::showProgress(const QString& text)
     QCoreApplication::processEvents();
 }
 
-void WindowUnitOperationHost::showProgressUnit(int unit, int units)
+void WindowUnitOperationHost::showProgressStep(const QString& step)
 {
-    if (TInfoForm* info = form_.infoForm()) info->setUnit(unit, units);
+    if (TInfoForm* info = form_.infoForm()) info->setStep(step);
 }
 
 void WindowUnitOperationHost::hideProgress()

@@ -16,7 +16,7 @@ public:
     void refreshCurrentPage() override;
     void holdPages(bool held) override;
     void showProgress(const QString& text) override;
-    void showProgressUnit(int unit, int units) override;
+    void showProgressStep(const QString& step) override;
     void hideProgress() override;
     void setBusy(bool busy) override;
 

@@ -135,10 +135,7 @@ QString TwoUnitsMissing(const QString& file)
         .arg(file);
 }
 
-QString SentSummary(int sent)
-{
-    return QStringLiteral("sent: %1 %2\n").arg(sent).arg(sent == 1 ? QStringLiteral("command") : QStringLiteral("commands"));
-}
+QString SentSummary(int sent) { return QStringLiteral("sent: %1\n").arg(CommandCountText(sent)); }
 
 int SendCommand(const CliOptions& o, TerminalOperator& op)
 {
@@ -163,16 +160,14 @@ int SendCommand(const CliOptions& o, TerminalOperator& op)
     }
     // --json: what the search found, whatever the send does next.
     if (op.report) PrintConnection(s, reachable);
-    const bool two = NeedsTwoUnits(fileSettings);
-    if (two && reachable < 2) {
+    if (NeedsTwoUnits(fileSettings) && reachable < 2) {
         op.showMessage(TwoUnitsMissing(file) + QStringLiteral(" Nothing was sent."));
         return s.Finish(kExitFailed);
     }
-    // The file's wall decides which units are sent to: a second unit on the bus that the file
-    // does not plan for keeps its settings.
-    s.flags.UnitCount = two ? 2 : 1;
-    // From here on the units the send addresses, as the text names them at the end.
-    if (op.report) PrintConnection(s, s.flags.UnitCount);
+    // Every unit found is sent to, as the window sends to every unit its connection found:
+    // with two behind the controller the second takes the wall-wide settings and its screens
+    // also for a wall of four or fewer, so the same file leaves both units alike either way.
+    s.flags.UnitCount = std::clamp(reachable, 1, 2);
 
     s.settings = fileSettings;
     CommandSet& commands = s.core.commands();
@@ -203,24 +198,28 @@ int SendCommand(const CliOptions& o, TerminalOperator& op)
         if (outcome == BulkOutcome::InvalidValue) op.report->markLastCommand(RunReport::Outcome::Invalid);
         if (outcome == BulkOutcome::LinkFailed) op.report->markLastCommand(RunReport::Outcome::Failed);
     }
+    // What the units took is what they acknowledged, whatever command the send had reached.
+    const QString took = CommandCountText(send.CommandsSent());
     if (outcome == BulkOutcome::Stopped) {
         const BulkProgress& p = send.LastCommand();
-        op.showMessage(p.k > 0 ? QStringLiteral("interrupted after command %1 of %2; the units are partly configured")
+        op.showMessage(p.k > 0 ? QStringLiteral("interrupted after command %1 of %2; the units took %3 and are partly "
+                                                "configured")
                                      .arg(p.k)
                                      .arg(p.n)
+                                     .arg(took)
                                : QStringLiteral("interrupted before the first command; nothing was sent"));
         return s.Finish(s.signalWatch.exitStatus());
     }
     if (outcome == BulkOutcome::LinkFailed && send.LastCommand().k > 0) {
         const BulkProgress& p = send.LastCommand();
         const QString how = s.port.isOpen() ? QStringLiteral("the units stopped accepting commands at")
-                                            : QStringLiteral("the port failed after");
-        op.showMessage(QStringLiteral("%1 command %2 of %3 (unit %4: %5); the units are partly configured")
+                                            : QStringLiteral("the port failed at");
+        op.showMessage(QStringLiteral("%1 command %2 of %3 (unit %4: %5); the units took %6 and are partly configured")
                            .arg(how)
                            .arg(p.k)
                            .arg(p.n)
                            .arg(p.unit)
-                           .arg(p.what));
+                           .arg(p.what, took));
     }
     if (outcome != BulkOutcome::Done) return s.Finish(s.GaveUpOr(kExitFailed));
     PrintConnection(s, s.flags.UnitCount);
@@ -274,19 +273,18 @@ int CompareWithUnits(Session& s, const Settings& fileSettings, const QString& fi
     if (!RetryWhileFailing(s, kMsgReadFailed, [&] { return ReadAllUnits(s.link, s.settings); }))
         return s.GaveUpOr(kExitFailed);
     reached = true;
-    const bool two = NeedsTwoUnits(fileSettings);
-    if (two && s.flags.UnitCount < 2) {
+    if (NeedsTwoUnits(fileSettings) && s.flags.UnitCount < 2) {
         op.showMessage(TwoUnitsMissing(file));
         return s.GaveUpOr(kExitFailed);
     }
-    const int read = s.flags.UnitCount;
-    s.flags.UnitCount = two ? 2 : 1;
+    // What a send of the file would carry, from the same plan the send runs: the units it would
+    // address (every unit the read found), the channels it would visit, the values as it would
+    // take them.
     Settings planned = fileSettings;
     CommandSet commands(s.link, planned, ReadBackView::none());
     RecordValues values(planned, commands, s.link);
     BulkSend send(commands, s.link, planned, values);
     const bool planOk = send.Differences(s.settings, diffs);
-    s.flags.UnitCount = read;
     if (!planOk) {
         op.showMessage(QStringLiteral("%1 plans no projector count from 1 to 8; a send of it would stop before the "
                                       "first command.")
@@ -309,7 +307,6 @@ int DiffCommand(const CliOptions& o, TerminalOperator& op)
     if (compared != kExitOk) return s.Finish(compared);
     const std::string text = o.json ? DiffJson(diffs) : DiffText(diffs);
     WriteRaw(stdout, text);
-    std::fflush(stdout);
     return s.Finish(s.GaveUpOr(diffs.empty() ? kExitOk : kExitDifferent));
 }
 

@@ -28,7 +28,9 @@ Commands:
                         Search as above, then send every setting of the file to the units in
                         the order of the window's Send Current Settings to Tornel(s) item. A file
                         planning more than four projectors needs two units behind a controller;
-                        with only one reachable nothing is sent. Progress goes to standard error
+                        with only one reachable nothing is sent. With two reachable both are
+                        sent to, as the window does, whatever the wall: unit 2 takes the
+                        wall-wide settings and screens #5..#8. Progress goes to standard error
                         ("send: command k of n, unit u: what"). Every value is checked before
                         the first command: a value the pages would not accept (a position
                         outside the window the unit reports included) stops the send before

@@ -151,7 +151,7 @@ void SeamRemovalPage::SeamBridgeAllConfigCheckBoxClick()
         host_.showProgress(kInfoSeamBridgeAll);
         bool ok = true;
         for (int u = 1; u <= units && ok; ++u) {
-            host_.showProgressUnit(u, units);
+            host_.showProgressStep(ProgressStepText(u, units));
             for (int i = 1; i <= 4 && ok; ++i) ok = commands_.SendSeamBridge(u, i, on);
         }
         host_.hideProgress();
@@ -166,7 +166,8 @@ void SeamRemovalPage::SeamAutoSingleConfigButtonClick()
     if (!busy || !MaySend(flags_, host_.linkUp())) return;
     const UnitIndex ui = WallToUnit(SelectedChannel());
     host_.showProgress(kInfoAutoSeam);
-    host_.showProgressUnit(ui.unit, flags_.UnitCount > 1 ? 2 : 1);
+    // One channel of one unit runs, whatever number of units there are.
+    host_.showProgressStep(ProgressStepText(ui.unit, 1, SelectedChannel()));
     commands_.SendAutoSeam(ui.unit, ui.index);
     host_.hideProgress();
 }
@@ -178,10 +179,11 @@ void SeamRemovalPage::SeamAutoAllConfigButtonClick()
     const int units = flags_.UnitCount > 1 ? 2 : 1;
     host_.showProgress(kInfoAutoSeam);
     bool ok = true;
-    for (int u = 1; u <= units && ok; ++u) {
-        host_.showProgressUnit(u, units);
-        for (int i = 1; i <= 4 && ok; ++i) ok = commands_.SendAutoSeam(u, i);
-    }
+    for (int u = 1; u <= units && ok; ++u)
+        for (int i = 1; i <= 4 && ok; ++i) {
+            host_.showProgressStep(ProgressStepText(u, units, UnitToWall(u, i)));
+            ok = commands_.SendAutoSeam(u, i);
+        }
     host_.hideProgress();
 }
 

@@ -296,7 +296,7 @@ void SourceSetupPage::SaveAllConfigButtonClick()
     const int units = flags_.UnitCount > 1 ? 2 : 1;
     host_.showProgress(kInfoSaveAll);
     for (int u = 1; u <= units; ++u) {
-        host_.showProgressUnit(u, units);
+        host_.showProgressStep(ProgressStepText(u, units));
         bool ok = true;
         for (int i = 1; i <= 4 && ok; ++i) ok = commands_.SendInputSave(u, i);
         if (!ok) break;  // the operator gave up on the link
@@ -314,12 +314,12 @@ void SourceSetupPage::runOnAllUnits(const QString& title, const QString& questio
     if (go) {
         const int units = flags_.UnitCount > 1 ? 2 : 1;
         host_.showProgress(info);
-        host_.showProgressUnit(1, units);
+        host_.showProgressStep(ProgressStepText(1, units));
         if (holdPages) host_.holdPages(true);
         const bool ok = (commands_.*run)(1);
         if (holdPages) host_.holdPages(false);
         if (ok && units > 1) {
-            host_.showProgressUnit(2, units);
+            host_.showProgressStep(ProgressStepText(2, units));
             (commands_.*run)(2);
         }
         host_.hideProgress();

@@ -204,12 +204,8 @@ bool QueryUnit(Link& link, Settings& settings, int u)
         if (!twice([&] { return QueryOutput(link, settings, u, s); })) return false;
 
     settings.StatusReadAvailable = true;
-    int width = 0, height = 0;
-    if (OutputFormatSize(settings.output(1, 1).OutputFormat, width, height)) {
-        settings.OutputWidth = width;
-        settings.OutputHeight = height;
-        if (settings.input(1, 1).HActive != width) link.op().showMessage(kMsgFormatMismatch);
-    }
+    if (settings.TakeOutputSizeFromRecords() && settings.input(1, 1).HActive != settings.OutputWidth)
+        link.op().showMessage(kMsgFormatMismatch);
     return true;
 }
 

@@ -19,6 +19,11 @@ QString BulkStepText(const BulkProgress& p)
     return QStringLiteral("command %1 of %2, unit %3: %4").arg(p.k).arg(p.n).arg(p.unit).arg(p.what);
 }
 
+QString CommandCountText(int count)
+{
+    return QStringLiteral("%1 %2").arg(count).arg(count == 1 ? QStringLiteral("command") : QStringLiteral("commands"));
+}
+
 QString InvalidValueMessage(int unit, const QString& what, const WireValue& bad)
 {
     QString text = kMsgInvalidBulkValue + QStringLiteral("\n\nTornel %1, %2: %3 is \"%4\"").arg(unit).arg(what, bad.label, bad.shown);

@@ -48,6 +48,8 @@ struct BulkProgress {
 };
 // "command 12 of 214, unit 1: BLKGN screen 3"
 QString BulkStepText(const BulkProgress& p);
+// "1 command", "16 commands"
+QString CommandCountText(int count);
 
 enum class BulkOutcome {
     Done,          // every command of the send went out, except those its own field check refused
@@ -87,7 +89,7 @@ public:
     // with FormFilling clear and the link established, holds EditorBusy until it ends.
     BulkOutcome Run(BulkObserver& observer);
 
-    // Commands the units accepted.
+    // Commands the units acknowledged: what a send that stopped partway has left on them.
     int CommandsSent() const { return sent_; }
     // Commands left out because their field refused its value (a colour or seam gain out of
     // range); the field told the operator.

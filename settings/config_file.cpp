@@ -32,6 +32,9 @@ bool ApplyConfigImage(Settings& s, const QByteArray& image)
         std::memcpy(s.InputRecords[u].data(), p + (u - 1) * kInputBlockSize, kInputBlockSize);
     for (int u = 1; u <= 2; ++u)
         std::memcpy(s.OutputRecords[u].data(), p + kOutputStart + (u - 1) * kOutputBlockSize, kOutputBlockSize);
+    // The projectors the file's units drive, not the size remembered from start-up or from
+    // units read before: the plan built from these records takes its resolution from here.
+    s.TakeOutputSizeFromRecords();
     return true;
 }
 

@@ -35,6 +35,15 @@ int Settings::InputImageHeight() const
     return v != 0 ? v : OutputHeight;
 }
 
+bool Settings::TakeOutputSizeFromRecords()
+{
+    int width = 0, height = 0;
+    if (!OutputFormatSize(output(1, 1).OutputFormat, width, height)) return false;
+    OutputWidth = width;
+    OutputHeight = height;
+    return true;
+}
+
 bool Settings::IsChannelLocked(int unit, int index) const { return input(unit, index).VideoLocked == 1; }
 
 int FieldWidth(FieldKind kind)

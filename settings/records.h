@@ -165,7 +165,9 @@ struct Settings {
     std::array<UnitInputBlock, kUnitBlocks> InputRecords{};
     std::array<UnitOutputBlock, kUnitBlocks> OutputRecords{};
 
-    int OutputWidth = 1280;   // start-up default until a status read sets it
+    // Pixel size of unit 1's output format: the start-up default until records arrive (a status
+    // read or a loaded file), which set it through TakeOutputSizeFromRecords.
+    int OutputWidth = 1280;
     int OutputHeight = 1024;
 
     bool StatusReadAvailable = false;   // a status read of a unit has completed
@@ -178,6 +180,9 @@ struct Settings {
 
     int InputImageWidth() const;
     int InputImageHeight() const;
+    // OutputWidth and OutputHeight from unit 1's output format; false (and both unchanged) for a
+    // format code the units do not have.
+    bool TakeOutputSizeFromRecords();
     bool IsChannelLocked(int unit, int index) const;
     bool SettingsAvailable() const { return StatusReadAvailable || FileLoadedAvailable; }
 };

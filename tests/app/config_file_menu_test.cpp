@@ -1,8 +1,10 @@
 // The File menu's save and open: the tables go to a file and come back; a load refills the
 // Information page and sends nothing.
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -168,6 +170,65 @@ TEST_F(ConfigFileMenuTest, FileNamedAtStartIsLoadedBeforeTheSearchIsOffered)
             EXPECT_TRUE(form->infoPage()->wallOverviewWindow()->isVisible());
         }
         EXPECT_FALSE(form->port().isOpen());  // nothing sent
+    }
+}
+
+// A wall of eight 1024 x 768 projectors, overlap 200, opened with no units connected: the
+// planning page shows the file's wall (its input image 8 x 1024 - 7 x 200 = 6792 x 768, aspect
+// 8.84, its projector resolution), not one built from the 1280 x 1024 projectors the plan starts
+// with; whether the file names its input size or leaves it to the output format, and whether it
+// is opened from the menu or named at start.
+TEST_F(ConfigFileMenuTest, AFileOpenedWithoutUnitsPlansWithItsOwnProjectors)
+{
+    struct Case {
+        const char* name;
+        int inputWidth, inputHeight;  // 0: no source measured when the file was made
+        bool atStart;
+    };
+    const Case cases[] = {
+        {"the input size in the file, from the menu", 1024, 768, false},
+        {"the input size in the file, named at start", 1024, 768, true},
+        {"the output format alone, from the menu", 0, 0, false},
+        {"the output format alone, named at start", 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings fromFile;
+        for (int u = 1; u <= 2; ++u)
+            for (int i = 1; i <= 4; ++i) {
+                OutputScreenRecord& o = fromFile.output(u, i);
+                o.OutputFormat = 2, o.TotalProjectors = 8, o.Alignment = 0, o.OverlapWidth = 200;
+                o.ScreenGroup = uint8_t(u - 1);
+                fromFile.input(u, i).HActive = c.inputWidth;
+                fromFile.input(u, i).VActive = c.inputHeight;
+            }
+        const QString path = dir.filePath(QStringLiteral("eight.tnc"));
+        WriteBytes(path, ConfigImage(fromFile));
+
+        form = std::make_unique<TKalvoraForm>(op);
+        op.clear();
+        op.defaultAnswer = false;  // no search; no controller for the wall of eight either
+        if (c.atStart) form->setStartupFile(path);
+        showAndSettle();
+        if (!c.atStart) {
+            choose(path);
+            form->menuItem(QStringLiteral("OpenConfigurationFile1"))->trigger();
+        }
+        ASSERT_TRUE(op.messages().contains(kMsgFileOpenSuccessful)) << op.messages().join(" | ").toStdString();
+
+        EXPECT_EQ(find<QComboBox>("NumOfScreenComboBox")->currentText(), QStringLiteral("8 Projectors"));
+        EXPECT_EQ(find<QComboBox>("ProjectorResComboBox")->currentText(), QStringLiteral("1024x768"));
+        EXPECT_EQ(find<QLabel>("ImageSizeHLabel")->text(), QStringLiteral("6792"));
+        EXPECT_EQ(find<QLabel>("ImageSizeVLabel")->text(), QStringLiteral("768"));
+        EXPECT_EQ(find<QLabel>("OutAspectRatioLabel")->text(), QStringLiteral("8.84"));
+        EXPECT_EQ(find<QLabel>("MinNumOfOverlapLabel")->text(), QStringLiteral("200"));
+        // The last projector ends at the image's right edge; the content text says the same size.
+        EXPECT_EQ(find<QLabel>("Screen8VLabel")->text(), QStringLiteral("6792"));
+        EXPECT_TRUE(find<QPlainTextEdit>("ImageContentInfoMemo")
+                        ->toPlainText()
+                        .contains("(1024 x 768 resolution): 6792 x 768 Image Size Required"))
+            << find<QPlainTextEdit>("ImageContentInfoMemo")->toPlainText().toStdString();
+        EXPECT_FALSE(form->port().isOpen());
     }
 }
 

@@ -25,6 +25,7 @@
 #include "link/link.h"
 #include "editors/display_setup_page.h"
 #include "editors/planning_page.h"
+#include "editors/unit_operation_host.h"
 #include "layout_check.h"
 #include "platform/clock.h"
 #include "platform/gui/named_widget.h"
@@ -153,7 +154,7 @@ TEST_P(LayoutFonts, EveryPageAndWindowIsWhole)
     // The other windows.
     TInfoForm info;
     info.showInfo(QStringLiteral("Auto Color Balance in progress. Please wait...."));
-    info.setUnit(2, 2);
+    info.setStep(ProgressStepText(2, 2, 8));  // the longest step a note names
     Settle();
     check(&info, QStringLiteral("TInfoForm"));
     TConnectionHelpForm help;

@@ -27,6 +27,7 @@
 #include "layout_check.h"
 #include "link/link.h"
 #include "editors/planning_page.h"
+#include "editors/unit_operation_host.h"
 #include "platform/gui/message_box_operator.h"
 #include "platform/gui/named_widget.h"
 #include "platform/clock.h"
@@ -105,7 +106,7 @@ bool SaveAtEveryFont(const QDir& top)
         ok &= Save(form, dir, prefix + QStringLiteral("4-DisplaySetupTabSheet-screens5-8"));
         kalvora::TInfoForm info;
         info.showInfo(QStringLiteral("Auto Color Balance in progress. Please wait...."));
-        info.setUnit(2, 2);
+        info.setStep(kalvora::ProgressStepText(2, 2));
         ok &= Save(info, dir, prefix + QStringLiteral("TInfoForm"));
         kalvora::TConnectionHelpForm help;
         help.show();
@@ -192,7 +193,7 @@ int main(int argc, char** argv)
     // The same window while a colour balance runs on the second of two units.
     kalvora::TInfoForm balance;
     balance.showInfo(QStringLiteral("Auto Color Balance in progress. Please wait...."));
-    balance.setUnit(2, 2);
+    balance.setStep(kalvora::ProgressStepText(2, 2));
     ok &= Save(balance, dir, QStringLiteral("7-TInfoForm-colour-balance"));
     kalvora::TConnectionHelpForm help;
     help.show();

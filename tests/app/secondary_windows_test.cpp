@@ -26,8 +26,11 @@ TEST(SecondaryWindowsTest, InformationWindowIsASmallStayOnTopNoteWithoutCloseBox
     EXPECT_EQ(FindNamed<QLabel>(&info, "InfoLabel")->text(), "Tornel reset in progress. Please wait....");
     // The second line tells which unit is at work and the time since the window was shown.
     EXPECT_EQ(info.detailText(), "0:00 elapsed");
-    info.setUnit(2, 2);
+    info.setStep(QStringLiteral("Tornel 2 of 2"));
     EXPECT_EQ(FindNamed<QLabel>(&info, "InfoDetailLabel")->text(), "Tornel 2 of 2  -  0:00 elapsed");
+    // Shown again for another operation: only the time until that one names its step.
+    info.showInfo("Tornel reset in progress. Please wait....");
+    EXPECT_EQ(info.detailText(), "0:00 elapsed");
     info.hideInfo();
     EXPECT_FALSE(info.isVisible());
 }

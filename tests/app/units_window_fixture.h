@@ -1,11 +1,12 @@
 #pragma once
-// A main window started against a simulated controller with two units whose RS-485 IDs (3 and 7)
-// differ from their unit numbers, as the operator starts it: the search question answered Yes
-// at start-up, the offer to read answered as the test says.
+// A main window started against a simulated controller with two units whose RS-485 IDs (3 and 7,
+// unless the test sets unitIds) differ from their unit numbers, as the operator starts it: the
+// search question answered Yes at start-up, the offer to read answered as the test says.
 
 #include <QtTest/QTest>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "clock_scale.h"
 #include "sim/simulator.h"
@@ -28,7 +29,7 @@ protected:
         }
         sim::SimConfig config;
         config.mode = sim::PortMode::Controller;
-        config.ids = {3, 7};
+        config.ids = unitIds;
         simulator = std::make_unique<sim::Simulator>(config);
         QString error;
         ASSERT_TRUE(simulator->start(&error)) << error.toStdString();
@@ -57,6 +58,7 @@ protected:
     }
 
     std::unique_ptr<sim::Simulator> simulator;
+    std::vector<int> unitIds{3, 7};  // behind the controller, one ID a unit
 };
 
 }  // namespace kalvora::testing

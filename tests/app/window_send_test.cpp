@@ -1,10 +1,11 @@
 // "Send Current Settings to Tornel(s)" from the window against the same send from the records:
-// one configuration file, loaded into the window and read by the command-line tool's source of
-// values, must put byte for byte the same stream on the line, for one unit cabled directly and
-// for two units behind a controller.
+// one configuration file, loaded into the window, read by the command-line tool's source of
+// values and sent by kalvora-cli itself, must put byte for byte the same stream on the line, for
+// one unit cabled directly and for two units behind a controller.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "settings/config_file.h"
 #include "operations/record_values.h"
 #include "window_fixture.h"
+#include "support/programs.h"
 
 namespace kalvora::testing {
 namespace {
@@ -54,6 +56,7 @@ struct Case {
     sim::PortMode mode;
     int projectors;
     int units;
+    std::vector<int> ids = {};  // behind a controller (default: IdsFor)
 };
 
 class WindowSendTest : public WindowTest {
@@ -130,13 +133,13 @@ QByteArray SentFromRecords(const Case& c, const Settings& file, BulkOutcome expe
     Link& link = session.link();
     CommandSet& commands = session.commands();
     LinkController& controller = session.linkController();
-    auto unit = Sim(c.mode);
+    auto unit = Sim(c.mode, c.ids);
     MatchWindows(*unit, file);
     port.setDevice(1, unit->slavePath());
     clock::setScale(0.1);
     if (c.mode == sim::PortMode::Controller) {
         controller.connectThroughController();
-        EXPECT_EQ(QueryUnitCount(link), 2);
+        EXPECT_EQ(QueryUnitCount(link), c.units);
     } else {
         controller.connectDirectly();
     }
@@ -163,11 +166,39 @@ QByteArray SentFromRecords(const Case& c, const Settings& file, BulkOutcome expe
     return unit->received();
 }
 
+// What a send puts on the line from its first command on: the search, the unit count and the
+// sampling windows asked for before it are the way there, not the send.
+QByteArray FromFirstCommand(const QByteArray& line, sim::PortMode mode)
+{
+    const qsizetype at = line.indexOf("PRJ ");
+    if (at < 0) return {};
+    return line.mid(mode == sim::PortMode::Controller ? line.lastIndexOf("PASS ", at) : at);
+}
+
+// The same file sent by kalvora-cli, run as the operator runs it, against units like the
+// window's; the test's event loop serves the simulated units meanwhile.
+QByteArray SentByTool(const Case& c, const Settings& file, const QString& path)
+{
+    auto unit = Sim(c.mode, c.ids);
+    MatchWindows(*unit, file);
+    QProcess cli;
+    cli.start(CliPath(), kCliClock + QStringList{"--com1", unit->slavePath(), "--com2", "none", "-q", "send", path});
+    EXPECT_TRUE(cli.waitForStarted());
+    EXPECT_TRUE(RunUntil([&] { return cli.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_TRUE(cli.readAllStandardOutput().contains(QStringLiteral("units: %1\n").arg(c.units).toLatin1()));
+    EXPECT_TRUE(RunUntil([&] { return unit->isIdle(); }));
+    return FromFirstCommand(unit->received(), c.mode);
+}
+
 TEST_F(WindowSendTest, WindowAndRecordsSendTheSameBytes)
 {
+    // A wall of three behind a controller with two units: the second unit is addressed as well
+    // (its projector count, layout, wall-wide settings and screens 5..8), none of its channels.
     const Case cases[] = {
         {"one unit cabled directly", sim::PortMode::Direct, 4, 1},
         {"two units behind a controller", sim::PortMode::Controller, 6, 2},
+        {"a wall of three, two units behind a controller", sim::PortMode::Controller, 3, 2, {5, 11}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,7 +207,7 @@ TEST_F(WindowSendTest, WindowAndRecordsSendTheSameBytes)
         const QString path = dir.filePath(QStringLiteral("%1.tnc").arg(c.projectors));
         ASSERT_TRUE(WriteConfigFile(file, path, op));
 
-        auto unit = Sim(c.mode);
+        auto unit = Sim(c.mode, c.ids);
 
         MatchWindows(*unit, file);
         form->setComDevices(unit->slavePath(), QString());
@@ -214,12 +245,28 @@ TEST_F(WindowSendTest, WindowAndRecordsSendTheSameBytes)
         ASSERT_FALSE(shown.isEmpty());
         const qsizetype n = shown.size();
         EXPECT_EQ(shown.front(), QStringLiteral("Sending command 1 of %1, unit 1: PRJ").arg(n));
-        EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Sending command %1 of %1, unit %2: BRDGSEAM").arg(n).arg(c.units)))
+        // The seams come last: those of the wall's last channel with a locked input (channel 3
+        // has none), on its unit.
+        const int lastChannel = c.projectors == 3 ? 2 : c.projectors;
+        EXPECT_TRUE(shown.back().startsWith(QStringLiteral("Sending command %1 of %1, unit %2: BRDGSEAM channel %3")
+                                                .arg(n)
+                                                .arg(WallToUnit(lastChannel).unit)
+                                                .arg(lastChannel)))
             << shown.back().toStdString();
         EXPECT_EQ(progress->text(), QString()) << "the count goes when the send ends";
         const QByteArray fromWindow = unit->received();
-        EXPECT_TRUE(fromWindow.contains(c.units > 1 ? "*7BRDGSEAM 2 0!" : "BRDGSEAM 4 0\r"));
+        if (c.mode == sim::PortMode::Direct) {
+            EXPECT_TRUE(fromWindow.contains("BRDGSEAM 4 0\r"));
+        } else {
+            const QByteArray id2 = QByteArray::number(c.ids.empty() ? 7 : c.ids[1]);
+            EXPECT_TRUE(fromWindow.contains(PassFrame("*" + id2 + "PRJ 1 " + QByteArray::number(c.projectors) + "!")));
+            EXPECT_TRUE(fromWindow.contains(PassFrame("*" + id2 + "BLKGN 4 40!"))) << "screen 8";
+            // The second unit's channels only where the wall reaches them.
+            EXPECT_EQ(fromWindow.contains("*" + id2 + "BRDGSEAM"), c.projectors > 4);
+            EXPECT_EQ(fromWindow.contains("*" + id2 + "IRSPTN"), c.projectors > 4);
+        }
         EXPECT_EQ(fromWindow, SentFromRecords(c, file, BulkOutcome::Done, c.units > 1));
+        EXPECT_EQ(FromFirstCommand(fromWindow, c.mode), SentByTool(c, file, path));
         form.reset();
         unit.reset();
     }
@@ -282,8 +329,9 @@ TEST_F(WindowSendTest, EightScreensWithOneReportedUnitSendNothing)
     EXPECT_EQ(unit->received(), QByteArray());
 }
 
-// The units' end of the line goes away partway: the send stops and says where, and that the
-// units are partly configured.
+// The units' end of the line goes away partway: the send stops and says where, how many commands
+// the units took (those acknowledged: not the one on the line), and that they are partly
+// configured.
 TEST_F(WindowSendTest, PortLostPartwayIsReportedWithTheCommandReached)
 {
     const Settings file = PreparedWall(8);
@@ -302,7 +350,8 @@ TEST_F(WindowSendTest, PortLostPartwayIsReportedWithTheCommandReached)
     ASSERT_FALSE(op.messages().isEmpty());
     const QString last = op.messages().back();
     EXPECT_TRUE(last.startsWith("Sending stopped: ")) << last.toStdString();
-    EXPECT_TRUE(last.contains("the serial port failed after command 12 of ")) << last.toStdString();
+    EXPECT_TRUE(last.contains("the serial port failed at command 12 of ")) << last.toStdString();
+    EXPECT_TRUE(last.contains("; the Tornel(s) took 11 commands. ")) << last.toStdString();
     EXPECT_TRUE(last.contains("partly configured")) << last.toStdString();
     EXPECT_FALSE(form->LinkEstablished());
 }

@@ -192,8 +192,8 @@ TEST(CliReport, ReadAndSendAsJson)
 // A send that does not end as planned still gives its document: a value left out (the send
 // goes on), a signal (the send stops after the command on the line), the port lost midway (the
 // command on the line failed). Each time the commands up to the end are listed with their
-// outcomes, the count of those the units took, and the messages; -q keeps the messages and
-// drops only the progress lines.
+// outcomes, the count of those the units took, and the messages, which name the command reached
+// and the same count; -q keeps the messages and drops only the progress lines.
 TEST(CliReport, ASendThatEndsEarlyIsReported)
 {
     QTemporaryDir dir;
@@ -207,7 +207,7 @@ TEST(CliReport, ASendThatEndsEarlyIsReported)
     } cases[] = {
         {"a colour value out of range", Ending::Skipped, 1, "sent", "kalvora-cli: not sent: command "},
         {"interrupted", Ending::Signal, 128 + SIGINT, "sent", "kalvora-cli: interrupted after command "},
-        {"the port lost", Ending::PortLost, 1, "failed", "kalvora-cli: the port failed after command "},
+        {"the port lost", Ending::PortLost, 1, "failed", "kalvora-cli: the port failed at command "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,7 +221,7 @@ TEST(CliReport, ASendThatEndsEarlyIsReported)
         Settings file;
         ScriptedOperator op;
         ASSERT_TRUE(ReadConfigFile(file, a, op));
-        for (int i = 1; i <= 4; ++i) file.output(1, i).TotalProjectors = 2;  // unit 1 alone
+        for (int i = 1; i <= 4; ++i) file.output(1, i).TotalProjectors = 2;  // a wall of unit 1's screens
         if (c.ending == Ending::Skipped) file.input(1, 2).ContrastG = std::numeric_limits<float>::quiet_NaN();
         ASSERT_TRUE(WriteConfigFile(file, b, op));
 
@@ -242,11 +242,13 @@ TEST(CliReport, ASendThatEndsEarlyIsReported)
         const QJsonObject o = Json(QString::fromLocal8Bit(cli.out()));
         EXPECT_EQ(o.value("command").toString(), "send");
         EXPECT_EQ(o.value("status").toInt(-1), c.status);
-        // The file plans one unit's wall: the send addresses unit 1 only.
-        EXPECT_EQ(o.value("found").toObject().value("ids").toArray(), (QJsonArray{3}));
+        // The file plans a wall of unit 1's screens; the send addresses both units the controller
+        // reports, as the window's does.
+        EXPECT_EQ(o.value("found").toObject().value("ids").toArray(), (QJsonArray{3, 7}));
         const QJsonArray commands = o.value("commands").toArray();
         ASSERT_GE(commands.size(), 20);
-        for (const QJsonValue& v : commands) EXPECT_EQ(v.toObject().value("unit").toInt(), 1);
+        EXPECT_EQ(commands.at(1).toObject().value("unit").toInt(), 2);
+        EXPECT_EQ(commands.at(1).toObject().value("command").toString(), "PRJ");
         QStringList outcomes;
         for (const QJsonValue& v : commands) outcomes << v.toObject().value("outcome").toString();
         EXPECT_EQ(outcomes.last(), c.lastOutcome);
@@ -262,9 +264,13 @@ TEST(CliReport, ASendThatEndsEarlyIsReported)
         for (const QJsonValue& m : o.value("messages").toArray())
             if (m.toString().startsWith(c.message)) told = m.toString();
         EXPECT_FALSE(told.isEmpty()) << QJsonDocument(o.value("messages").toArray()).toJson().constData();
-        // Stopped after the command on the line: the last one listed is the one named.
+        // Stopped after the command on the line: the last one listed is the one named, and the
+        // count the units took is the document's.
         if (c.ending != Ending::Skipped) {
             EXPECT_EQ(QRegularExpression("command (\\d+) of").match(told).captured(1).toInt(), commands.size())
+                << told.toStdString();
+            EXPECT_TRUE(told.contains(QStringLiteral("; the units took %1 commands and are partly configured")
+                                          .arg(o.value("sent").toInt())))
                 << told.toStdString();
         }
     }

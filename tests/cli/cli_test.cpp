@@ -444,6 +444,46 @@ TEST_F(Cli, SendSaveHasEveryUnitKeepItsSettings)
                                  testing::PassFrame("*12SYSAVE!")}));
 }
 
+// A wall of three behind a controller that reports two units: the tool addresses both, as the
+// window does. diff compares the second unit too, a send of what changed sets its projector
+// count and its screens, and afterwards the file and both units agree.
+TEST_F(Cli, AWallOfThreeAlsoSetsTheSecondUnitTheControllerReports)
+{
+    const QString log = dir.filePath("line.log");
+    SimProcess ctl({"--mode", "controller", "--units", "2", "--ids", "5,11", "--log", log});
+    ASSERT_FALSE(ctl.path().isEmpty());
+    const QStringList ports{"--com1", ctl.path(), "--com2", "none"};
+    const QString a = dir.filePath("a.tnc"), b = dir.filePath("b.tnc");
+    ASSERT_EQ(RunCli(ports + QStringList{"read", "-o", a}).status, 0);
+    Settings file;
+    testing::ScriptedOperator op;
+    ASSERT_TRUE(ReadConfigFile(file, a, op));
+    const int unitsHeld = file.output(1, 1).TotalProjectors;
+    ASSERT_NE(unitsHeld, 3);
+    file.output(1, 1).TotalProjectors = 3;
+    file.output(2, 3).BlackLevel = 41;  // screen 7, beyond the wall of three
+    ASSERT_TRUE(WriteConfigFile(file, b, op));
+
+    const CliRun before = RunCli(ports + QStringList{"diff", b});
+    EXPECT_EQ(before.status, 4);
+    EXPECT_EQ(before.out, QStringLiteral("unit 1 screen 1: TotalProjectors file 3 units %1\n"
+                                         "unit 2 screen 5: TotalProjectors file 3 units %1\n"
+                                         "unit 2 screen 7: BlackLevel file 41 units 0\n")
+                              .arg(unitsHeld));
+
+    const qsizetype seen = LoggedReceived(log).size();
+    const CliRun send = RunCli(ports + QStringList{"send", "--changed", b});
+    ASSERT_EQ(send.status, 0) << send.err.toStdString();
+    EXPECT_TRUE(send.out.contains("units: 2\nids: 5 11\n")) << send.out.toStdString();
+    EXPECT_TRUE(send.out.contains("sent: 3 commands")) << send.out.toStdString();
+    EXPECT_EQ(Frames(LoggedReceived(log).mid(seen)),
+              (QList<QByteArray>{testing::PassFrame("*5PRJ 0 3!"), testing::PassFrame("*11PRJ 1 3!"),
+                                 testing::PassFrame("*11BLKGN 3 41!")}));
+    const CliRun after = RunCli(ports + QStringList{"diff", b});
+    EXPECT_EQ(after.status, 0) << after.out.toStdString();
+    EXPECT_TRUE(after.out.isEmpty()) << after.out.toStdString();
+}
+
 // A file holding what a send does not carry as it stands: a wall of six, an unlocked channel and
 // a channel beyond the wall with values of their own, check boxes above 1, a second unit whose
 // wall-wide values differ from the first's. After a full send diff finds nothing and a send of
@@ -596,8 +636,13 @@ TEST_F(Cli, ASignalDuringASendStopsAfterTheCommandOnTheLineAndReleasesThePort)
         const QByteArray& err = p.err();
         EXPECT_TRUE(p.endedNormally());
         EXPECT_EQ(p.status(), 128 + sig) << err.right(300).constData();
-        EXPECT_TRUE(err.contains("interrupted after command ")) << err.constData();
-        EXPECT_TRUE(err.contains("the units are partly configured")) << err.constData();
+        // Every command up to the one on the line was acknowledged: the units took them all.
+        const QRegularExpressionMatch said =
+            QRegularExpression("interrupted after command (\\d+) of \\d+; the units took (\\d+) commands and are "
+                               "partly configured")
+                .match(QString::fromLocal8Bit(err));
+        ASSERT_TRUE(said.hasMatch()) << err.constData();
+        EXPECT_EQ(said.captured(1), said.captured(2));
         EXPECT_GT(QFileInfo(trace).size(), 0);
         // The port's lock file went with the port.
         const QString lock = "/run/lock/LCK.." + ctl.path().mid(5).replace('/', '_');

@@ -36,7 +36,7 @@ public:
     void refreshCurrentPage() override { ++pageChanges_; }
     void holdPages(bool held) override { progress_ << QStringLiteral("hold %1").arg(held); }
     void showProgress(const QString& text) override { progress_ << "show " + text; }
-    void showProgressUnit(int u, int n) override { progress_ << QStringLiteral("unit %1 of %2").arg(u).arg(n); }
+    void showProgressStep(const QString& step) override { progress_ << step; }
     void hideProgress() override { progress_ << "hide"; }
     void setBusy(bool busy) override { busy ? link_.beginOperation() : link_.endOperation(); }
 
@@ -248,11 +248,18 @@ TEST_F(PagesTest, SaveConfigGoesToTheSelectedChannelsUnitAndAllChannelsToEveryUn
         SCOPED_TRACE(units);
         flags.UnitCount = units;
         from = sim->received().size();
+        progress.clear();
         source->SaveAllConfigButtonClick();
         QByteArray expected;
         for (int u = 1; u <= units; ++u)
             for (int i = 1; i <= 4; ++i) expected += PassFrame(QStringLiteral("*%1ICSAVTN %2!").arg(u).arg(i).toLatin1());
         EXPECT_EQ(lineSince(from), expected);
+        // The note counts units only when there are two of them.
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_TRUE(progress.front().startsWith("show Save Config (All Channels)")) << progress.front().toStdString();
+        const QStringList steps = units == 1 ? QStringList{"Tornel 1", "hide"}
+                                             : QStringList{"Tornel 1 of 2", "Tornel 2 of 2", "hide"};
+        EXPECT_EQ(progress.mid(1), steps);
     }
     EXPECT_FALSE(flags.EditorBusy);
     EXPECT_TRUE(op.messages().isEmpty());
@@ -330,8 +337,8 @@ TEST_F(PagesTest, ColourBalanceOfTwoBusyUnitsEndsWithTheRecordsRefilledAndNoBox)
         clock::setScale(0.1);
 
         EXPECT_TRUE(op.messages().isEmpty()) << op.messages().join('|').toStdString();
-        EXPECT_EQ(progress, (QStringList{"show " + kInfoColorBalance, "unit 1 of 2", "hold 1", "hold 0", "unit 2 of 2",
-                                         "hide"}));
+        EXPECT_EQ(progress, (QStringList{"show " + kInfoColorBalance, "Tornel 1 of 2", "hold 1", "hold 0",
+                                         "Tornel 2 of 2", "hide"}));
         for (int u = 1; u <= 2; ++u)
             for (int i = 1; i <= 4; ++i) {
                 EXPECT_EQ(settings.input(u, i).ContrastR, sim->unit(u).input(i).ContrastR) << u << " " << i;

@@ -141,3 +141,24 @@ TEST(ConfigFile, SaveIntoAMissingFolderOrOntoAFolderFails)
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("taken.tnc")).isDir());
 }
+
+// A loaded file's units drive projectors of unit 1's output format: the output size follows it,
+// whatever an earlier read or the start-up left there; a code the units do not have leaves it.
+TEST(ConfigFile, LoadTakesTheOutputSizeFromUnitOnesFormat)
+{
+    struct Case {
+        int format;
+        int width, height;
+    };
+    for (const Case c : {Case{0, 640, 480}, Case{2, 1024, 768}, Case{3, 1280, 1024}, Case{9, 800, 600}}) {
+        SCOPED_TRACE(c.format);
+        Settings file;
+        file.output(1, 1).OutputFormat = uint8_t(c.format);
+        file.output(2, 1).OutputFormat = 0;  // the second unit's own format is not the wall's
+        Settings s;
+        s.OutputWidth = 800, s.OutputHeight = 600;  // as a read of other units left them
+        ASSERT_TRUE(ApplyConfigImage(s, ConfigImage(file)));
+        EXPECT_EQ(s.OutputWidth, c.width);
+        EXPECT_EQ(s.OutputHeight, c.height);
+    }
+}
