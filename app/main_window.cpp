@@ -120,7 +120,8 @@ TKalvoraForm::TKalvoraForm(Operator& op, QWidget* parent)
     }
     comPorts_ = new ComPortChoice(session_.port(), statusOp_, menu_.value(QStringLiteral("COMPort1"))->menu(), this);
     connect(comPorts_, &ComPortChoice::deviceShown, info_, &InfoPage::setComDevice);
-    setComDevices(session_.port().device(1), session_.port().device(2));
+    // Named without a look at the machine's devices: start-up names them with the list it made.
+    setComDevices(session_.port().device(1), session_.port().device(2), {});
 
     setWindowIcon(ProgramIcon());
     // Alt+letter for the buttons of each page, none taken by the menu bar's letters.

@@ -70,6 +70,10 @@ public:
     // The devices COM1 and COM2 stand for (named in the "COM Port" menu and on the
     // Information page).
     void setComDevices(const QString& com1, const QString& com2) { comPorts_->setDevices(com1, com2); }
+    void setComDevices(const QString& com1, const QString& com2, const QList<SerialDeviceInfo>& devices)
+    {
+        comPorts_->setDevices(com1, com2, devices);
+    }
     // The operator's choice of devices by stable name, remembered in `file` (a QSettings INI
     // file; empty: not remembered) when the "COM Port" menu changes it.
     void setComChoice(const ComChoice& choice, const QString& file) { comPorts_->setChoice(choice, file); }

@@ -1,7 +1,9 @@
 // Start-up of the window program against a bare Qt window (bare_window.cpp): alternating runs of
 // both on an X server of the benchmark's own (Xvfb, 1366x768, no window manager), each timed from
-// the start of the process to its first painted frame, with its peak resident memory up to then.
-//   kalvora-bench-startup [RUNS]     (default 7; one unmeasured run of each comes first)
+// the start of the process to its first painted frame, with the processor time it used and its
+// peak resident memory up to then (medians).
+//   kalvora-bench-startup [RUNS [PROGRAM]]   (default 7 runs of the kalvora built with this; one
+//                                            unmeasured run of each comes first)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -67,8 +69,18 @@ struct Xvfb {
 struct Run {
     double frameMs = -1;  // < 0: no frame
     double mapMs = -1;
+    double cpuMs = -1;  // processor time the program had used by its first frame
     long peakKb = 0;
 };
+
+// The processor time a process has had so far (on a loaded machine this, more than the time on
+// the clock, tells what the start-up costs).
+double CpuMs(pid_t pid)
+{
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
+    unsigned long long ns = 0;
+    return schedstat >> ns ? ns / 1e6 : -1;
+}
 
 long PeakRssKb(pid_t pid)
 {
@@ -135,6 +147,7 @@ Run Measure(Display* dpy, const std::string& display, const char* program)
         if (mapped && Painted(dpy, mapped)) {
             run.frameMs = ms();
             run.peakKb = PeakRssKb(pid);
+            run.cpuMs = CpuMs(pid);
             break;
         }
         pollfd p{ConnectionNumber(dpy), POLLIN, 0};
@@ -156,7 +169,7 @@ double Median(std::vector<double> v)
 struct Series {
     const char* name;
     const char* path;
-    std::vector<double> frameMs, mapMs, peakMb;
+    std::vector<double> frameMs, mapMs, cpuMs, peakMb;
     int failed = 0;
     void add(const Run& r)
     {
@@ -166,14 +179,15 @@ struct Series {
         }
         frameMs.push_back(r.frameMs);
         mapMs.push_back(r.mapMs);
+        cpuMs.push_back(r.cpuMs);
         peakMb.push_back(r.peakKb / 1024.0);
     }
     void print() const
     {
-        std::printf("  %-12s first frame median %6.1f ms (min %6.1f, max %6.1f; mapped %6.1f), peak RSS median %5.1f MB",
+        std::printf("  %-12s first frame median %6.1f ms (min %6.1f, max %6.1f; mapped %6.1f), processor %6.1f ms, peak RSS %5.1f MB",
                     name, Median(frameMs), frameMs.empty() ? 0 : *std::min_element(frameMs.begin(), frameMs.end()),
                     frameMs.empty() ? 0 : *std::max_element(frameMs.begin(), frameMs.end()), Median(mapMs),
-                    Median(peakMb));
+                    Median(cpuMs), Median(peakMb));
         if (failed) std::printf(", %d runs without a frame", failed);
         std::printf("\n");
     }
@@ -195,8 +209,8 @@ int main(int argc, char** argv)
         return 1;
     }
     XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-    Series window{"kalvora", KALVORA_WINDOW_PATH, {}, {}, {}};
-    Series bare{"bare window", KALVORA_BARE_WINDOW_PATH, {}, {}, {}};
+    Series window{"kalvora", argc > 2 ? argv[2] : KALVORA_WINDOW_PATH, {}, {}, {}, {}};
+    Series bare{"bare window", KALVORA_BARE_WINDOW_PATH, {}, {}, {}, {}};
     Measure(dpy, server.display, window.path);  // files into the page cache
     Measure(dpy, server.display, bare.path);
     for (int i = 0; i < runs; ++i) {
@@ -207,7 +221,8 @@ int main(int argc, char** argv)
     window.print();
     bare.print();
     if (!window.frameMs.empty() && !bare.frameMs.empty())
-        std::printf("  ratio: first frame %.2fx, peak RSS %.2fx\n", Median(window.frameMs) / Median(bare.frameMs),
+        std::printf("  ratio: first frame %.2fx, processor time %.2fx, peak RSS %.2fx\n",
+                    Median(window.frameMs) / Median(bare.frameMs), Median(window.cpuMs) / Median(bare.cpuMs),
                     Median(window.peakMb) / Median(bare.peakMb));
     XCloseDisplay(dpy);
     return window.failed || bare.failed ? 1 : 0;
