@@ -254,8 +254,7 @@ void TKalvoraForm::showEvent(QShowEvent* event)
         connect(handle, &QWindow::screenChanged, this, [this] { fitToContents(); });
     CentreOnScreen(this);
     KeepOnScreen(this);
-    // The first show's dialogue runs once the window is on the screen.
-    QMetaObject::invokeMethod(this, &TKalvoraForm::FormShow, Qt::QueuedConnection);
+    FormShow();
 }
 
 void TKalvoraForm::FormShow()
@@ -266,6 +265,13 @@ void TKalvoraForm::FormShow()
         if (auto* baud = FindNamed<QComboBox>(this, QStringLiteral("BaudComboBox"))) baud->setCurrentIndex(0);
         info_->screenInfoComboBox()->setCurrentIndex(0);
     }
+    // The dialogue runs once the window is on the screen: it waits for the window's first
+    // frame rather than holding it back while the question's box is built.
+    searchOfferPending_ = true;
+}
+
+void TKalvoraForm::OfferSearch()
+{
     files_->openStartupFile();
     if (!statusOp_.askYesNo(kTitleSearchQuestion, kSearchQuestion))
         statusOp_.showMessage(kSearchLaterNote);
@@ -343,6 +349,12 @@ void TKalvoraForm::OpenRequestedFile(const QString& name) { files_->OpenRequeste
 
 bool TKalvoraForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The first frame is painted as this event is handled; the dialogue comes after it.
+    if (searchOfferPending_ && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        searchOfferPending_ = false;
+        QMetaObject::invokeMethod(this, &TKalvoraForm::OfferSearch, Qt::QueuedConnection);
+    }
     if (pageChangeRefused(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }

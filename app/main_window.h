@@ -117,7 +117,10 @@ public:
     bool CommitPendingField() override;
 
     // ---- handlers ----
+    // The first show: the plan initialised before the window's first frame, then (once that
+    // frame is on the screen) the start-up file and the question about searching for units.
     void FormShow();
+    void OfferSearch();
     void PhasePageControlChange();
     bool FormCloseQuery();
     void FormClose();
@@ -250,6 +253,7 @@ private:
     ComPortChoice* comPorts_ = nullptr;
     bool pageControlHeld_ = false;  // a unit procedure keeps the pages disabled
     bool shown_ = false;
+    bool searchOfferPending_ = false;  // until the first frame is on the screen
     bool closing_ = false;
     bool closed_ = false;
 };
