@@ -141,7 +141,7 @@ void TInfoForm::followModalWindows(const QWidget* closing)
         standingAside_ = true;
         hide();
         standingAside_ = false;
-    } else if (!modalUp && !isVisible()) {
+    } else if (!modalUp) {
         present();
     }
 }

@@ -27,8 +27,6 @@ public:
     // once a second while the window shows.
     void setUnit(int unit, int units);
     QString detailText() const;
-    // The note is shown and waits only for modal windows to close.
-    bool isStandingAside() const { return active_ && !isVisible(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
