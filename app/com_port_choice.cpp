@@ -24,9 +24,15 @@ void ComPortChoice::listDevices() { devices_ = ListSerialDevices ? ListSerialDev
 
 void ComPortChoice::setDevices(const QString& com1, const QString& com2)
 {
+    listDevices();
+    setDevices(com1, com2, devices_);
+}
+
+void ComPortChoice::setDevices(const QString& com1, const QString& com2, const QList<SerialDeviceInfo>& devices)
+{
     port_.setDevice(1, com1);
     port_.setDevice(2, com2);
-    listDevices();
+    devices_ = devices;
     show();
 }
 

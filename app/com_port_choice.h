@@ -25,8 +25,10 @@ public:
     // come and go). `dialogParent`: the window the address question belongs to.
     ComPortChoice(SerialPort& port, Operator& op, QMenu* menu, QWidget* dialogParent);
 
-    // The devices COM1 and COM2 stand for.
+    // The devices COM1 and COM2 stand for; the machine's devices are looked up for the names.
     void setDevices(const QString& com1, const QString& com2);
+    // The same with the machine's devices as the caller has just listed them.
+    void setDevices(const QString& com1, const QString& com2, const QList<SerialDeviceInfo>& devices);
     // The operator's choice of devices by stable name, remembered in `file` (a QSettings INI
     // file; empty: not remembered) when the menu changes it.
     void setChoice(const ComChoice& choice, const QString& file);

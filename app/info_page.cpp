@@ -17,6 +17,7 @@
 #include "app/secondary_windows.h"
 #include "app/terminal_view.h"
 #include "app/wall_overview_view.h"
+#include "app/window_fit.h"
 #include "platform/gui/font_fit.h"
 #include "platform/gui/named_widget.h"
 #include "settings/number_format.h"
@@ -429,6 +430,13 @@ void InfoPage::refreshWallOverview()
 
 void InfoPage::showWallOverview()
 {
+    if (!overviewWindow_->isVisible()) {
+        // As wide as the screen's free area lets the window be, frame included.
+        const int width = ClampToScreen(overviewWindow_, QSize(kOverviewWindowWidth, kOverviewHeight)).width();
+        overview_->setOverview(LayoutWallOverview(settings_, plannedProjectors_(), std::min(kOverviewWindowWidth, width),
+                                                  kOverviewHeight, overview_->lineHeight()));
+        overviewWindow_->adjustSize();
+    }
     refreshWallOverview();
     if (!overviewWindow_->isVisible() && overviewWindow_->parentWidget() != this)
         PlaceBeside(overviewWindow_, overviewWindow_->parentWidget());

@@ -151,8 +151,9 @@ int main(int argc, char** argv)
     kalvora::TKalvoraForm form(op);
     op.setParent(&form);
     kalvora::TInfoForm info;
-    kalvora::TConnectionHelpForm help;
-    form.setSecondaryWindows(&info, &help);
+    // The connection help is made by the Help menu the first time it is asked for: the window
+    // appears without waiting for the help's text layout.
+    form.setSecondaryWindows(&info, nullptr);
 
     QString com1, com2;
     std::unique_ptr<kalvora::sim::Simulator> simulator;
@@ -177,8 +178,10 @@ int main(int argc, char** argv)
     // given on the command line wins over them.
     const QString choiceFile = kalvora::ComChoiceFile();
     const kalvora::ComChoice choice = kalvora::LoadComChoice(choiceFile);
-    if (!simulate) kalvora::ResolveComDevices(options, choice, kalvora::SystemSerialDeviceInfos(), com1, com2);
-    form.setComDevices(com1, com2);
+    // Listed once: the look-up walks every terminal device of the system.
+    const QList<kalvora::SerialDeviceInfo> devices = kalvora::SystemSerialDeviceInfos();
+    if (!simulate) kalvora::ResolveComDevices(options, choice, devices, com1, com2);
+    form.setComDevices(com1, com2, devices);
     form.setComChoice(choice, choiceFile);
     form.setRecentFilesFile(choiceFile);  // "Open Recent" and the dialogs' folder live there too
     form.setStartupFileName(startupFileName);

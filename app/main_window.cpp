@@ -146,7 +146,8 @@ TKalvoraForm::TKalvoraForm(Operator& op, QWidget* parent)
     }
     comPorts_ = new ComPortChoice(session_.port(), statusOp_, menu_.value(QStringLiteral("COMPort1"))->menu(), this);
     connect(comPorts_, &ComPortChoice::deviceShown, info_, &InfoPage::setComDevice);
-    setComDevices(session_.port().device(1), session_.port().device(2));
+    // Named without a look at the machine's devices: start-up names them with the list it made.
+    setComDevices(session_.port().device(1), session_.port().device(2), {});
 
     setWindowIcon(ProgramIcon());
     // Alt+letter for the buttons of each page, none taken by the menu bar's letters.
@@ -279,8 +280,7 @@ void TKalvoraForm::showEvent(QShowEvent* event)
         connect(handle, &QWindow::screenChanged, this, [this] { fitToContents(); });
     CentreOnScreen(this);
     KeepOnScreen(this);
-    // The first show's dialogue runs once the window is on the screen.
-    QMetaObject::invokeMethod(this, &TKalvoraForm::FormShow, Qt::QueuedConnection);
+    FormShow();
 }
 
 void TKalvoraForm::FormShow()
@@ -291,6 +291,13 @@ void TKalvoraForm::FormShow()
         if (auto* baud = FindNamed<QComboBox>(this, QStringLiteral("BaudComboBox"))) baud->setCurrentIndex(0);
         info_->screenInfoComboBox()->setCurrentIndex(0);
     }
+    // The dialogue runs once the window is on the screen: it waits for the window's first
+    // frame rather than holding it back while the question's box is built.
+    searchOfferPending_ = true;
+}
+
+void TKalvoraForm::OfferSearch()
+{
     files_->openStartupFile();
     if (!statusOp_.askYesNo(kTitleSearchQuestion, kSearchQuestion))
         statusOp_.showMessage(kSearchLaterNote);
@@ -368,6 +375,12 @@ void TKalvoraForm::OpenRequestedFile(const QString& name) { files_->OpenRequeste
 
 bool TKalvoraForm::eventFilter(QObject* watched, QEvent* event)
 {
+    // The first frame is painted as this event is handled; the dialogue comes after it.
+    if (searchOfferPending_ && event->type() == QEvent::Expose && watched == windowHandle() &&
+        windowHandle()->isExposed()) {
+        searchOfferPending_ = false;
+        QMetaObject::invokeMethod(this, &TKalvoraForm::OfferSearch, Qt::QueuedConnection);
+    }
     if (pageChangeRefused(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }

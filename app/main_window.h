@@ -70,6 +70,10 @@ public:
     // The devices COM1 and COM2 stand for (named in the "COM Port" menu and on the
     // Information page).
     void setComDevices(const QString& com1, const QString& com2) { comPorts_->setDevices(com1, com2); }
+    void setComDevices(const QString& com1, const QString& com2, const QList<SerialDeviceInfo>& devices)
+    {
+        comPorts_->setDevices(com1, com2, devices);
+    }
     // The operator's choice of devices by stable name, remembered in `file` (a QSettings INI
     // file; empty: not remembered) when the "COM Port" menu changes it.
     void setComChoice(const ComChoice& choice, const QString& file) { comPorts_->setChoice(choice, file); }
@@ -115,7 +119,10 @@ public:
     bool CommitPendingField() override;
 
     // ---- handlers ----
+    // The first show: the plan initialised before the window's first frame, then (once that
+    // frame is on the screen) the start-up file and the question about searching for units.
     void FormShow();
+    void OfferSearch();
     void PhasePageControlChange();
     bool FormCloseQuery();
     void FormClose();
@@ -253,6 +260,7 @@ private:
     ComPortChoice* comPorts_ = nullptr;
     bool pageControlHeld_ = false;  // a unit procedure keeps the pages disabled
     bool shown_ = false;
+    bool searchOfferPending_ = false;  // until the first frame is on the screen
     bool closing_ = false;
     bool closed_ = false;
 };

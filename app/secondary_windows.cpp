@@ -1,9 +1,11 @@
 #include "app/secondary_windows.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegularExpression>
@@ -12,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+
+#include "platform/gui/window_functions.h"
 
 namespace kalvora {
 
@@ -35,7 +39,13 @@ void PlaceBeside(QWidget* tool, QWidget* main)
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     const QRect m = main->frameGeometry();
-    const QSize size = tool->frameGeometry().size();
+    // A window never shown has no size of its own yet: the one its contents ask, with a frame
+    // like the one the window manager put around `main`.
+    if (!tool->isVisible() && !tool->testAttribute(Qt::WA_Resized)) tool->adjustSize();
+    const QRect client = main->geometry();
+    const QMargins frame(client.left() - m.left(), client.top() - m.top(), m.right() - client.right(),
+                         m.bottom() - client.bottom());
+    const QSize size = tool->isVisible() ? tool->frameGeometry().size() : tool->size().grownBy(frame);
     constexpr int kGap = 8;
     int x = m.right() + 1 + kGap;
     if (x + size.width() > area.right() + 1) x = m.left() - kGap - size.width();
@@ -91,6 +101,8 @@ void TInfoForm::updateDetail()
 
 void TInfoForm::hideInfo()
 {
+    active_ = false;
+    qApp->removeEventFilter(this);
     tick_->stop();
     hide();
 }
@@ -102,10 +114,63 @@ void TInfoForm::showInfo(const QString& text)
     elapsed_.start();
     updateDetail();
     tick_->start();
+    if (!active_) qApp->installEventFilter(this);
+    active_ = true;
+    followModalWindows(nullptr);
+}
+
+void TInfoForm::present()
+{
+    OfferMoveOnly(this);  // no close box: only the caller hides the note
     show();
     CentreOnScreen(this);
     raise();
     repaint();  // the caller's long operation starts right after this
+}
+
+void TInfoForm::followModalWindows(const QWidget* closing)
+{
+    bool modalUp = false;
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w != closing && w->isVisible() && w->isModal()) modalUp = true;
+    if (modalUp && isVisible()) {
+        // A box always on top of its own would still share the stay-on-top layer with this note,
+        // where the window manager decides the order; out of the way, the box is whole whatever
+        // the window manager does.
+        standingAside_ = true;
+        hide();
+        standingAside_ = false;
+    } else if (!modalUp) {
+        present();
+    }
+}
+
+bool TInfoForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (active_ && (type == QEvent::Show || type == QEvent::Hide) && watched != this && watched->isWidgetType()) {
+        // A window's show event comes before it is put on the screen: the note is gone by then.
+        const auto* w = static_cast<const QWidget*>(watched);
+        if (w->isWindow() && w->isModal()) followModalWindows(type == QEvent::Hide ? w : nullptr);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TInfoForm::closeEvent(QCloseEvent* event)
+{
+    // A window manager that offers a close box anyway: the note stays until its caller hides it.
+    event->ignore();
+}
+
+void TInfoForm::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden by anyone but itself (the program closing): the note is over.
+    if (active_ && !standingAside_ && !event->spontaneous()) {
+        active_ = false;
+        qApp->removeEventFilter(this);
+        tick_->stop();
+    }
 }
 
 // ---- connection help window ------------------------------------------------------------------

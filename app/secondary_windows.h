@@ -13,7 +13,8 @@ namespace kalvora {
 inline const QString kVersionText = QStringLiteral("Version ") + QStringLiteral("1.01b_b");
 
 // A stay-on-top note shown while a long unit operation runs. It has no close box: only its
-// caller hides it.
+// caller hides it. While a modal window (a message box, a question) is up during the operation,
+// the note steps aside so that the box is whole and on top, and comes back when it closes.
 class TInfoForm : public QWidget {
     Q_OBJECT
 public:
@@ -27,13 +28,23 @@ public:
     void setStep(const QString& step);
     QString detailText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void updateDetail();
+    void present();
+    // Hides the note while a modal window other than `closing` is up, shows it again after.
+    void followModalWindows(const QWidget* closing);
     QLabel* label_;
     QLabel* detail_;
     QTimer* tick_;
     QElapsedTimer elapsed_;
     QString step_;
+    bool active_ = false;    // between showInfo and hideInfo
+    bool standingAside_ = false;
 };
 
 // Cabling and serial-settings help, shown modeless from the Help menu.

@@ -14,13 +14,14 @@ build_packages=(
   fonts-dejavu-core
   help2man librsvg2-bin dpkg-dev
 )
-# Testing: GoogleTest; clang with its sanitizer and libFuzzer runtimes; an X server for the
+# Testing: GoogleTest; clang with its sanitizer and libFuzzer runtimes; an X server, a window
+# manager (openbox) and Xlib (the benchmark and the desktop test read the server with it) for the
 # display checks; the desktop-file, MIME, package and metainfo checkers; ser2net for the network
 # serial servers; git and ansible-core for the file history and the Ansible collection.
 test_packages=(
   libgtest-dev
   clang libclang-rt-14-dev
-  xvfb x11-utils
+  xvfb x11-utils openbox libx11-dev
   desktop-file-utils shared-mime-info lintian appstream
   ser2net
   git ansible-core
