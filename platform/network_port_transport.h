@@ -8,6 +8,7 @@
 // that stops answering, fails the port as a pulled cable would.
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "platform/network_port_address.h"
@@ -27,8 +28,16 @@ public:
     static constexpr int kSilentServerMs = 4000;     // Telnet: no answer this long = server gone
     static constexpr int kUnacknowledgedMs = 10000;  // sent data the server's machine has not taken
     // Received bytes kept for a reader that does not come; older ones are dropped, as an
-    // overrunning receiver does.
+    // overrunning receiver does. The socket itself holds no more than this either.
     static constexpr qint64 kMaxInput = 64 * 1024;
+    // Bytes handed to the connection that the server has not taken (beyond what the system
+    // holds for it). A server that lets more pile up does not read: the port fails.
+    static constexpr qint64 kMaxPendingOutput = 256 * 1024;
+    // A server relays a serial line: it cannot deliver much faster than the line carries.
+    // Beyond a burst of this many bytes, more than kLineRateMargin times the line's rate
+    // means the server is not relaying a line at all, and the port fails.
+    static constexpr qint64 kMaxBurst = 256 * 1024;
+    static constexpr int kLineRateMargin = 4;
 
     explicit NetworkPortTransport(NetworkPortAddress::Protocol protocol, QObject* parent = nullptr);
     ~NetworkPortTransport() override;
@@ -52,6 +61,9 @@ public:
 
     // The Telnet session (for checks of what the server said).
     const telnet::ComPortClient& telnetClient() const { return client_; }
+    // The most bytes this port held at once since it was last opened: received and not read
+    // (here and in the socket), and written but not yet taken by the system.
+    qint64 peakHeldBytes() const { return peakHeld_; }
 
 private:
     bool connectWithin(int ms);
@@ -63,6 +75,11 @@ private:
     void ackAtOnce();
     void onPing();
     void fail(const QString& reason);
+    // The server misbehaves: fails the open port, or the open under way.
+    void refuseServer(const QString& reason);
+    bool keepInput(const QByteArray& raw);
+    void noteHeld();
+    void checkOutput();
     void dropSocket();
     QString connectErrorText(QAbstractSocket::SocketError error) const;
 
@@ -78,6 +95,11 @@ private:
     bool modemKnown_ = false;
     int silentPings_ = 0;
     bool flushPosted_ = false;  // a flush waits in the event queue for what write() queued
+    QString trouble_;           // why the server was given up (empty: it was not)
+    int baud_ = 38400;
+    double inflowAllowance_ = kMaxBurst;  // bytes the server may still send at once
+    QElapsedTimer inflowClock_;
+    qint64 peakHeld_ = 0;
 };
 
 }  // namespace kalvora
