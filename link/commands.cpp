@@ -401,7 +401,7 @@ bool CommandSet::RunAuto(Command command, int unit, const QString& status, const
     } else {
         Fill([this] { view_.showInputs(); });
     }
-    return true;
+    return unitAnswered;
 }
 
 bool CommandSet::RunAutoColorBalance(int unit)
