@@ -432,6 +432,28 @@ TEST_F(DeadLineTest, UnitReportedSilentEndsTheWall)
     EXPECT_EQ(pageChanges, 1);
 }
 
+// The same for the seam adjustment of every channel: the first screen whose unit stays silent
+// is the last one started.
+TEST_F(DeadLineTest, UnitSilentAfterASeamAdjustmentEndsTheWall)
+{
+    clock::setScale(0.01);
+    sim->unit(1).timings.autoSeamMs = 3600000;
+    QObject::connect(sim.get(), &sim::Simulator::requestHandled, [this](const QByteArray& line) {
+        if (line.contains("AUTOSEAM")) sim->faults().dead = true;
+    });
+    const qsizetype from = sim->received().size();
+
+    seam->SeamAutoAllConfigButtonClick();
+
+    EXPECT_EQ(op.messages(), QStringList{MsgUnitSilentAfterProcedure(1, kProcedureAutoSeam, 7)});
+    const QByteArray wire = sim->received().mid(from);
+    EXPECT_TRUE(wire.startsWith(PassFrame("*6AUTOSEAM 1!"))) << wire.toStdString();
+    EXPECT_EQ(wire.count("AUTOSEAM"), 1) << wire.toStdString();
+    EXPECT_FALSE(wire.contains("*13")) << wire.toStdString();
+    EXPECT_EQ(progress.last(), "hide");
+    EXPECT_FALSE(flags.EditorBusy);
+}
+
 // ---- Seam page ------------------------------------------------------------------------------------
 
 TEST_F(PagesTest, SeamGainsOfAChannelGoToItsUnitAndScreen)

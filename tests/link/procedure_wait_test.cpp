@@ -126,7 +126,7 @@ TEST_P(ProcedureWaitTest, AutoSeamReadsTwiceThenReportsOnce)
     int seamFills = 0;
     pages.seams = [&] { ++seamFills; };
 
-    EXPECT_TRUE(commands.SendAutoSeam(1, 2));
+    EXPECT_FALSE(commands.SendAutoSeam(1, 2));
 
     EXPECT_EQ(op.messages(), QStringList{MsgUnitSilentAfterProcedure(1, kProcedureAutoSeam, 7)});
     EXPECT_EQ(unit->received().count("TNQUERY *1OINFOTN 2!\r"), 2);
