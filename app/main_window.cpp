@@ -343,6 +343,9 @@ void TKalvoraForm::FormClose()
     // Give the units time to finish what they were sent before the port goes.
     session_.link().WaitMs(kCloseWaitMs);
     session_.port().close();
+    // An operation that waits for the units (a procedure of minutes) ends with the window
+    // rather than keep the program running unseen.
+    session_.link().abandonForExit();
     closed_ = true;
     emit closed();
 }

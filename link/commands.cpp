@@ -252,19 +252,21 @@ bool CommandSet::SendAutoSeam(int unit, int screen)
     // The unit computed new gains: read the screen back. Through a controller the unit may
     // still be measuring: the read is tried at least twice, quietly, for as long as a directly
     // cabled unit is given for the adjustment.
+    bool unitAnswered = true;
     if (link_.linkUp()) {
         if (link_.throughController()) {
             link_.HandlePendingEvents();
             const ProcedureWait wait{unit, kProcedureAutoSeam, SpecOf(Command::AutoSeam).ackTicks, 2,
                                      SpecOf(Command::AutoSeam).postWait + kSilentUnitGraceMs};
-            WaitForUnitAfterProcedure(link_, wait, started, [&] { return QueryOutput(link_, settings_, unit, screen); });
+            unitAnswered = WaitForUnitAfterProcedure(link_, wait, started,
+                                                     [&] { return QueryOutput(link_, settings_, unit, screen); });
         } else {
             QueryOutput(link_, settings_, unit, screen);
         }
         if (Abandoned()) return false;
     }
     Fill([this] { view_.showSeams(); });
-    return true;
+    return unitAnswered;
 }
 
 bool CommandSet::SendSystemSave(int unit)
@@ -401,7 +403,7 @@ bool CommandSet::RunAuto(Command command, int unit, const QString& status, const
     } else {
         Fill([this] { view_.showInputs(); });
     }
-    return true;
+    return unitAnswered;
 }
 
 bool CommandSet::RunAutoColorBalance(int unit)

@@ -84,7 +84,12 @@ public:
     bool SendProjectorCount(int unit, int count);
     bool SendSeamGains(int unit, int screen, int param, const int (&gains)[8]);
     bool SendSeamBridge(int unit, int screen, int on);
+    // False also when the unit never answered after the adjustment (told once): the other
+    // screens of a wall are then not adjusted on the same line.
     bool SendAutoSeam(int unit, int screen);
+    // The unit's automatic procedures. False when the operator abandoned, the port went away
+    // or the unit never answered again (told to the operator once): a wall's other unit is
+    // then not started on the same line.
     bool RunAutoColorBalance(int unit);
     bool RunAutoPosition(int unit);
     bool RunAutoPhase(int unit);

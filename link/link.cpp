@@ -206,7 +206,7 @@ void Link::endOperation()
 void Link::waitForReplyOrFailure()
 {
     Waiting waiting(*this);
-    while (awaitingReply_ && !attemptFailed_ && port_.isOpen() && !portFailedPending_)
+    while (awaitingReply_ && !attemptFailed_ && port_.isOpen() && !portFailedPending_ && !endRequested_)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -366,6 +366,13 @@ TransactionResult Link::failedAttempt() const
     return {TransactionOutcome::TimedOut};
 }
 
+void Link::abandonForExit()
+{
+    endRequested_ = true;
+    if (awaitingReply_) attemptFailed_ = true;
+    stopReplyTimer();
+}
+
 void Link::WaitMs(int nominalMs)
 {
     const int ms = clock::scaled(nominalMs);
@@ -380,7 +387,10 @@ void Link::WaitMs(int nominalMs)
     QObject::connect(&timer, &QTimer::timeout, [&done] { done = true; });
     timer.start(ms);
     Waiting waiting(*this);
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // A port that fails meanwhile ends the wait: nothing on it is waited for any more.
+    const bool failedBefore = portFailedPending_;
+    while (!done && !endRequested_ && (failedBefore || !portFailedPending_))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void Link::HandlePendingEvents()

@@ -263,8 +263,12 @@ public:
     // An operation may start now: no other is waiting and the operator has not ended the
     // program at the recovery dialog. Every operation on the units asks this first.
     bool MayStart() const { return waitDepth_ == 0 && !endRequested_; }
-    // Cancel in the recovery dialog: the program is to end with status -1; nothing more starts.
+    // Cancel in the recovery dialog (the program is to end with status -1), or the program
+    // is closing: nothing more starts.
     bool endRequested() const { return endRequested_; }
+    // The program is closing while an operation may still wait in one of its loops: every wait
+    // ends at once, the operation abandons what is left, and nothing more starts.
+    void abandonForExit();
     // An operation on the units handles events in one of its waits or pauses: a handler run
     // from there (a menu, an editor commit) must not start another one, which would overwrite
     // the command and reply texts under the waiting one.
@@ -281,7 +285,8 @@ public:
         Link& link_;
     };
     // One timed wait of `nominalMs` (through the clock) while events are handled: the
-    // post-waits and the 1 ms, 100 ms, 900 ms and 1000 ms sleeps.
+    // post-waits and the 1 ms, 100 ms, 900 ms and 1000 ms sleeps. Ends early when the port
+    // fails meanwhile or the program is closing.
     void WaitMs(int nominalMs);
     // Handles pending events once, without waiting.
     void HandlePendingEvents();

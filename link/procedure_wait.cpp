@@ -19,9 +19,10 @@ constexpr int kTickMs = 55;
 constexpr int kMaxDrainRounds = 100;  // a line that never falls quiet is not waited on forever
 
 // Sleeps in the event loop for `realMs`, or until bytes arrive when `wakeOnData` is given.
-// True when bytes arrived.
-bool SleepRealMs(SerialPort& port, int realMs, bool wakeOnData)
+// The port going away or the program closing ends it at once. True when bytes arrived.
+bool SleepRealMs(Link& link, int realMs, bool wakeOnData)
 {
+    SerialPort& port = link.port();
     if (realMs <= 0) return false;
     bool done = false, arrived = false;
     QTimer timer;
@@ -32,17 +33,19 @@ bool SleepRealMs(SerialPort& port, int realMs, bool wakeOnData)
     if (wakeOnData)
         data = QObject::connect(&port, &SerialPort::triggerAvail, [&] { arrived = done = true; });
     timer.start(realMs);
-    while (!done && port.isOpen()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!done && port.isOpen() && !link.endRequested())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QObject::disconnect(data);
     return arrived;
 }
 
 // Throws away replies to earlier polls until the line has been quiet for a while.
-void DrainLateReplies(SerialPort& port)
+void DrainLateReplies(Link& link)
 {
-    for (int round = 0; round < kMaxDrainRounds && port.isOpen(); ++round) {
+    SerialPort& port = link.port();
+    for (int round = 0; round < kMaxDrainRounds && port.isOpen() && !link.endRequested(); ++round) {
         port.flushInBuffer();
-        if (!SleepRealMs(port, clock::scaled(kLateReplyQuietMs), true) && port.bytesAvailable() == 0) break;
+        if (!SleepRealMs(link, clock::scaled(kLateReplyQuietMs), true) && port.bytesAvailable() == 0) break;
     }
     port.flushInBuffer();
 }
@@ -95,13 +98,14 @@ bool WaitForUnitAfterProcedure(Link& link, const ProcedureWait& wait, const QEla
             if (left <= 0 && attempt >= wait.minimumAttempts) break;
             const qint64 pause = std::min<qint64>(intervalMs - pollTime.elapsed(), left);
             const Link::Waiting waiting(link);
-            SleepRealMs(link.port(), int(std::max<qint64>(pause, 0)), false);
+            SleepRealMs(link, int(std::max<qint64>(pause, 0)), false);
+            if (link.sequenceStopped() || !link.linkUp() || !link.port().isOpen()) return false;
         }
     }
     if (answered) {
         if (unanswered) {
             const Link::Waiting waiting(link);
-            DrainLateReplies(link.port());
+            DrainLateReplies(link);
         }
         return true;
     }

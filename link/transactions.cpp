@@ -56,6 +56,10 @@ bool Link::SendControllerCommand(int postWait)
             outcome_ = {};
             break;
         }
+        if (endRequested_) {
+            outcome_ = {TransactionOutcome::Abandoned};
+            break;
+        }
         outcome_ = failedAttempt();
         ++failures;
         if (!KeepTrying(failures, false)) break;
@@ -68,8 +72,16 @@ bool Link::SendControllerCommand(int postWait)
             break;
         }
     }
-    const bool delivered = outcome_.done();
-    if (delivered) WaitMs(postWait);
+    bool delivered = outcome_.done();
+    if (delivered) {
+        WaitMs(postWait);
+        if (portFailedPending_ || !port_.isOpen()) {
+            // Lost during the pause: told now, and the sequence stops here.
+            outcome_ = {TransactionOutcome::PortLost};
+            runDeferredEffects();
+            delivered = false;
+        }
+    }
     setWaiting(false);
     endOperation();
     op_.setStatus(QString());
@@ -175,6 +187,8 @@ bool Link::SendDirectCommand()
         op_.showMessage(MsgPortLost(port_));
         outcome_ = {TransactionOutcome::PortLost};
         ok = false;
+    } else if (!ok && endRequested_) {
+        outcome_ = {TransactionOutcome::Abandoned};  // the program is closing: no recovery
     } else if (!ok) {
         ok = RecoverDirectLink();
     }

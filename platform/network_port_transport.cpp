@@ -92,8 +92,14 @@ bool NetworkPortTransport::open(const QString& name, const LineSettings& line)
     connectedFor_.invalidate();
     firstReceived_.clear();
     receivedTotal_ = 0;
+    trouble_.clear();
+    baud_ = line.baud;
+    inflowAllowance_ = kMaxBurst;
+    inflowClock_.start();
+    peakHeld_ = 0;
 
     socket_ = new QTcpSocket(this);
+    socket_->setReadBufferSize(kMaxInput);
     // Commands go out in several small writes; none may wait for the acknowledgement of the last.
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
@@ -124,11 +130,16 @@ bool NetworkPortTransport::open(const QString& name, const LineSettings& line)
         // A server that does not answer within the connection time is used as it is.
         sendNow(telnet::SetLine(line));
         WaitInEventLoop(std::max(0, budget - int(spent.elapsed())), [this] {
-            return !socket_ || socket_->state() != QAbstractSocket::ConnectedState ||
+            return !socket_ || !trouble_.isEmpty() || socket_->state() != QAbstractSocket::ConnectedState ||
                    client_.answered(telnet::kSetControl);
         });
         if (!socket_) {
             setOpenError(OpenError::Other, QStringLiteral("the port was closed while it was being opened"));
+            return false;
+        }
+        if (!trouble_.isEmpty()) {
+            setOpenError(OpenError::Network, trouble_);
+            dropSocket();
             return false;
         }
         if (socket_->state() != QAbstractSocket::ConnectedState) {
@@ -176,16 +187,15 @@ bool NetworkPortTransport::connectWithin(int ms)
 bool NetworkPortTransport::negotiateWithin(int ms)
 {
     bool closed = false;
-    QMetaObject::Connection c1 = connect(socket_, &QTcpSocket::readyRead, this, [this] {
-        const qsizetype before = rx_.size();
-        const QByteArray reply = client_.receive(socket_->readAll(), rx_);
-        noteReceived(rx_.mid(before));
-        if (!reply.isEmpty()) sendNow(reply);
-    });
+    // What the server sends meanwhile is read as it will be once the port is open, within the
+    // same bounds.
+    QMetaObject::Connection c1 =
+        connect(socket_, &QTcpSocket::readyRead, this, [this] { takeIncomingAnnouncing(false); });
     QMetaObject::Connection c2 = connect(socket_, &QTcpSocket::disconnected, this, [&closed] { closed = true; });
     sendNow(client_.greeting());
-    const bool answered = WaitInEventLoop(
-        ms, [&] { return !socket_ || closed || client_.comPortAccepted() || client_.comPortRefused(); });
+    const bool answered = WaitInEventLoop(ms, [&] {
+        return !socket_ || closed || !trouble_.isEmpty() || client_.comPortAccepted() || client_.comPortRefused();
+    });
     disconnect(c1);
     disconnect(c2);
     if (!socket_) {
@@ -193,7 +203,9 @@ bool NetworkPortTransport::negotiateWithin(int ms)
         return false;
     }
     const QString at = address_.hostAndPort();
-    if (closed) {
+    if (!trouble_.isEmpty()) {
+        setOpenError(OpenError::Network, trouble_);
+    } else if (closed) {
         setOpenError(OpenError::Network, closedText());
     } else if (!answered || client_.comPortRefused()) {
         setOpenError(OpenError::Network,
@@ -248,12 +260,53 @@ void NetworkPortTransport::fail(const QString& reason)
     emit failed(reason);
 }
 
+void NetworkPortTransport::refuseServer(const QString& reason)
+{
+    if (!trouble_.isEmpty()) return;
+    trouble_ = reason;
+    ping_.stop();
+    // An open port fails (and is closed by its owner); an open under way sees trouble_.
+    fail(reason);
+}
+
+void NetworkPortTransport::noteHeld()
+{
+    qint64 held = rx_.size();
+    if (socket_) held += socket_->bytesAvailable() + socket_->bytesToWrite();
+    peakHeld_ = std::max(peakHeld_, held);
+}
+
+void NetworkPortTransport::checkOutput()
+{
+    if (!socket_) return;
+    noteHeld();
+    if (socket_->bytesToWrite() > kMaxPendingOutput)
+        refuseServer(QStringLiteral("the server at %1 does not take what is sent to it").arg(address_.hostAndPort()));
+}
+
+bool NetworkPortTransport::keepInput(const QByteArray& raw)
+{
+    // The allowance refills at the line's rate (with a margin) in the clock's time, up to a
+    // burst, and every byte from the server spends it.
+    const double scale = clock::scale();
+    const double nominalMs = scale > 0 ? double(inflowClock_.restart()) / scale : double(kMaxBurst);
+    const double bytesPerMs = double(kLineRateMargin) * std::max(baud_, 300) / 10.0 / 1000.0;
+    inflowAllowance_ = std::min(double(kMaxBurst), inflowAllowance_ + nominalMs * bytesPerMs);
+    inflowAllowance_ -= double(raw.size());
+    if (inflowAllowance_ >= 0) return true;
+    refuseServer(QStringLiteral("the server at %1 sends more than a serial line at %2 baud can carry")
+                     .arg(address_.hostAndPort())
+                     .arg(baud_));
+    return false;
+}
+
 void NetworkPortTransport::sendNow(const QByteArray& bytes)
 {
-    if (!socket_ || bytes.isEmpty()) return;
+    if (!socket_ || bytes.isEmpty() || !trouble_.isEmpty()) return;
     socket_->write(bytes);
     socket_->flush();
     ackAtOnce();
+    checkOutput();
 }
 
 void NetworkPortTransport::ackAtOnce()
@@ -274,14 +327,31 @@ void NetworkPortTransport::takeIncoming() { takeIncomingAnnouncing(true); }
 void NetworkPortTransport::takeIncomingAnnouncing(bool announce)
 {
     if (!socket_) return;
+    noteHeld();
     const QByteArray raw = socket_->readAll();
-    if (raw.isEmpty()) return;
+    if (raw.isEmpty() || !trouble_.isEmpty()) return;  // a server given up is not read any more
     ackAtOnce();
-    silentPings_ = 0;
+    if (!keepInput(raw)) return;
     const qint64 before = rx_.size();
     if (telnet_) {
+        const int answersBefore = client_.answersReceived();
         const QByteArray reply = client_.receive(raw, rx_);
+        switch (client_.fault()) {
+        case telnet::ComPortClient::Fault::None: break;
+        case telnet::ComPortClient::Fault::NegotiationFlood:
+            refuseServer(QStringLiteral("the server at %1 keeps changing the Telnet options (more than %2 changes)")
+                             .arg(address_.hostAndPort())
+                             .arg(telnet::ComPortClient::kMaxNegotiationAnswers));
+            return;
+        case telnet::ComPortClient::Fault::EndlessSubnegotiation:
+            refuseServer(QStringLiteral("the server at %1 sent a Telnet subnegotiation without end")
+                             .arg(address_.hostAndPort()));
+            return;
+        }
+        // Only an answer of the COM port control shows that the server still listens.
+        if (client_.answersReceived() > answersBefore) silentPings_ = 0;
         if (!reply.isEmpty()) sendNow(reply);
+        if (!socket_ || !trouble_.isEmpty()) return;
         uint8_t state = 0;
         if (client_.modemState(state) && (state != modemState_ || !modemKnown_)) {
             modemState_ = state;
@@ -307,8 +377,13 @@ void NetworkPortTransport::onPing()
 {
     if (!open_ || !socket_) return;
     // Only a server that has answered the COM port control before is expected to answer now.
-    if (client_.answersReceived() > 0 && ++silentPings_ * kPingIntervalMs > kSilentServerMs) {
-        fail(QStringLiteral("the server at %1 stopped answering").arg(address_.hostAndPort()));
+    const bool hasAnswered = client_.answersReceived() > 0 || client_.malformedAnswers() > 0;
+    if (hasAnswered && ++silentPings_ * kPingIntervalMs > kSilentServerMs) {
+        if (client_.malformedAnswers() > 0)
+            refuseServer(QStringLiteral("the server at %1 answers the COM port control with malformed replies")
+                             .arg(address_.hostAndPort()));
+        else
+            refuseServer(QStringLiteral("the server at %1 stopped answering").arg(address_.hostAndPort()));
         return;
     }
     sendNow(telnet::AskBaud());
@@ -316,6 +391,7 @@ void NetworkPortTransport::onPing()
 
 void NetworkPortTransport::setBaud(int baud)
 {
+    baud_ = baud;
     if (open_ && telnet_) sendNow(telnet::SetBaud(baud));
 }
 
@@ -352,8 +428,10 @@ qint64 NetworkPortTransport::bytesToWrite() const { return socket_ ? socket_->by
 
 void NetworkPortTransport::write(const QByteArray& bytes, bool now)
 {
-    if (!open_ || !socket_ || bytes.isEmpty()) return;
+    if (!open_ || !socket_ || bytes.isEmpty() || !trouble_.isEmpty()) return;
     socket_->write(telnet_ ? telnet::Escape(bytes) : bytes);
+    checkOutput();
+    if (!socket_) return;
     // The pieces a caller writes one after the other (a frame's "PASS ", text, checksum and CRs)
     // leave together in one segment: when it flushes, or as soon as it gives the event loop
     // back. Sent one by one they would reach the server as separate packets, and the units'
@@ -370,6 +448,7 @@ void NetworkPortTransport::flush()
     if (!socket_) return;
     socket_->flush();
     ackAtOnce();
+    checkOutput();
 }
 
 bool NetworkPortTransport::modemLines(bool& cts, bool& dcd)

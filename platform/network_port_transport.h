@@ -28,13 +28,21 @@ public:
     static constexpr int kSilentServerMs = 4000;     // Telnet: no answer this long = server gone
     static constexpr int kUnacknowledgedMs = 10000;  // sent data the server's machine has not taken
     // Received bytes kept for a reader that does not come; older ones are dropped, as an
-    // overrunning receiver does.
+    // overrunning receiver does. The socket itself holds no more than this either.
     static constexpr qint64 kMaxInput = 64 * 1024;
     // A server that closes a connection this soon after taking it (real time: this is no wait),
     // having passed on nothing from the line but at most a line of its own saying so, is taken
     // to turn it away, as servers do while another client holds their port.
     static constexpr int kClosedAtOnceMs = 1000;
     static constexpr qsizetype kTurnedAwayTextMax = 128;
+    // Bytes handed to the connection that the server has not taken (beyond what the system
+    // holds for it). A server that lets more pile up does not read: the port fails.
+    static constexpr qint64 kMaxPendingOutput = 256 * 1024;
+    // A server relays a serial line: it cannot deliver much faster than the line carries.
+    // Beyond a burst of this many bytes, more than kLineRateMargin times the line's rate
+    // means the server is not relaying a line at all, and the port fails.
+    static constexpr qint64 kMaxBurst = 256 * 1024;
+    static constexpr int kLineRateMargin = 4;
 
     explicit NetworkPortTransport(NetworkPortAddress::Protocol protocol, QObject* parent = nullptr);
     ~NetworkPortTransport() override;
@@ -58,6 +66,9 @@ public:
 
     // The Telnet session (for checks of what the server said).
     const telnet::ComPortClient& telnetClient() const { return client_; }
+    // The most bytes this port held at once since it was last opened: received and not read
+    // (here and in the socket), and written but not yet taken by the system.
+    qint64 peakHeldBytes() const { return peakHeld_; }
 
 private:
     bool connectWithin(int ms);
@@ -69,6 +80,11 @@ private:
     void ackAtOnce();
     void onPing();
     void fail(const QString& reason);
+    // The server misbehaves: fails the open port, or the open under way.
+    void refuseServer(const QString& reason);
+    bool keepInput(const QByteArray& raw);
+    void noteHeld();
+    void checkOutput();
     void dropSocket();
     QString connectErrorText(QAbstractSocket::SocketError error) const;
     // Why the server ended the connection: at once (another client), or later (gone).
@@ -91,6 +107,12 @@ private:
     QByteArray firstReceived_;
     qint64 receivedTotal_ = 0;
     void noteReceived(const QByteArray& payload);  // a flush waits in the event queue for what write() queued
+    bool flushPosted_ = false;  // a flush waits in the event queue for what write() queued
+    QString trouble_;           // why the server was given up (empty: it was not)
+    int baud_ = 38400;
+    double inflowAllowance_ = kMaxBurst;  // bytes the server may still send at once
+    QElapsedTimer inflowClock_;
+    qint64 peakHeld_ = 0;
 };
 
 }  // namespace kalvora

@@ -96,50 +96,58 @@ QByteArray ComPortClient::greeting()
 {
     QByteArray out;
     for (uint8_t o : {kComPortOption, kBinary, kSuppressGoAhead}) {
-        us_[o] = State::Asked;
+        us_[o] = State::WantYes;
         out += Verb(kWill, o);
     }
     for (uint8_t o : {kBinary, kSuppressGoAhead}) {
-        them_[o] = State::Asked;
+        them_[o] = State::WantYes;
         out += Verb(kDo, o);
     }
     return out;
 }
 
+void ComPortClient::answer(QByteArray& reply, uint8_t verb, uint8_t option)
+{
+    reply += Verb(verb, option);
+    if (++negotiationAnswers_ > kMaxNegotiationAnswers) fault_ = Fault::NegotiationFlood;
+}
+
 void ComPortClient::onOption(uint8_t verb, uint8_t option, QByteArray& reply)
 {
-    // Each side answers only a request that changes the state (RFC 854, RFC 1143 in short), so
-    // two programs never answer each other's answers for ever.
-    switch (verb) {
-    case kDo:
-        if (weOffer(option)) {
-            if (us_[option] == State::Off) reply += Verb(kWill, option);
-            us_[option] = State::On;
-        } else if (!refusedUs_[option]) {
-            refusedUs_[option] = true;
-            reply += Verb(kWont, option);
+    // RFC 1143: only a request that changes an option's state is answered, and an answer to
+    // one of ours is taken without a word, so two programs never answer each other for ever.
+    // A request refused once is not answered again: it cannot change anything.
+    const bool forUs = verb == kDo || verb == kDont;
+    State& state = forUs ? us_[option] : them_[option];
+    const bool on = verb == kDo || verb == kWill;
+    if (on) {
+        switch (state) {
+        case State::No:
+            if (forUs ? weOffer(option) : weAccept(option)) {
+                state = State::Yes;
+                answer(reply, forUs ? kWill : kDo, option);
+            } else {
+                bool& refused = forUs ? refusedUs_[option] : refusedThem_[option];
+                if (!refused) answer(reply, forUs ? kWont : kDont, option);
+                refused = true;
+            }
+            break;
+        case State::WantYes: state = State::Yes; break;
+        case State::Yes: break;
         }
-        break;
-    case kDont:
-        if (us_[option] == State::On) reply += Verb(kWont, option);
-        us_[option] = State::Off;
-        if (option == kComPortOption) comPortRefused_ = true;
-        break;
-    case kWill:
-        if (weAccept(option)) {
-            if (them_[option] == State::Off) reply += Verb(kDo, option);
-            them_[option] = State::On;
-        } else if (!refusedThem_[option]) {
-            refusedThem_[option] = true;
-            reply += Verb(kDont, option);
+    } else {
+        switch (state) {
+        case State::No: break;
+        case State::WantYes:
+            state = State::No;
+            if (forUs && option == kComPortOption) comPortRefused_ = true;
+            break;
+        case State::Yes:
+            state = State::No;
+            answer(reply, forUs ? kWont : kDont, option);
+            if (forUs && option == kComPortOption) comPortRefused_ = true;
+            break;
         }
-        break;
-    case kWont:
-        if (them_[option] == State::On) reply += Verb(kDont, option);
-        them_[option] = State::Off;
-        break;
-    default:
-        break;
     }
 }
 
@@ -148,20 +156,37 @@ void ComPortClient::onSubnegotiation()
     if (subOverflow_ || sub_.size() < 2 || uint8_t(sub_[0]) != kComPortOption) return;
     const auto command = uint8_t(sub_[1]);
     if (command < kServerOffset) return;
-    ++answers_;
-    if (command - kServerOffset < 32) answeredMask_ |= 1u << (command - kServerOffset);
     const QByteArray value = sub_.mid(2);
-    switch (command - kServerOffset) {
+    const int code = command - kServerOffset;
+    // The value each answer carries; -1: any (the signature, the flow control notices).
+    int expected = -1;
+    switch (code) {
+    case kSetBaudRate: expected = 4; break;
+    case kSetDataSize:
+    case kSetParity:
+    case kSetStopSize:
+    case kSetControl:
+    case kNotifyLineState:
+    case kNotifyModemState:
+    case kSetLineStateMask:
+    case kSetModemStateMask:
+    case kPurgeData: expected = 1; break;
+    default: break;
+    }
+    if (expected >= 0 && value.size() != expected) {
+        ++malformed_;
+        return;
+    }
+    ++answers_;
+    if (code < 32) answeredMask_ |= 1u << code;
+    switch (code) {
     case kSetBaudRate:
-        if (value.size() == 4)
-            serverBaud_ = int((quint32(uint8_t(value[0])) << 24) | (quint32(uint8_t(value[1])) << 16) |
-                              (quint32(uint8_t(value[2])) << 8) | quint32(uint8_t(value[3])));
+        serverBaud_ = int((quint32(uint8_t(value[0])) << 24) | (quint32(uint8_t(value[1])) << 16) |
+                          (quint32(uint8_t(value[2])) << 8) | quint32(uint8_t(value[3])));
         break;
     case kNotifyModemState:
-        if (!value.isEmpty()) {
-            modemState_ = uint8_t(value[0]);
-            modemStateKnown_ = true;
-        }
+        modemState_ = uint8_t(value[0]);
+        modemStateKnown_ = true;
         break;
     case kFlowControlSuspend: suspended_ = true; break;
     case kFlowControlResume: suspended_ = false; break;
@@ -169,10 +194,17 @@ void ComPortClient::onSubnegotiation()
     }
 }
 
+void ComPortClient::subByte(char ch)
+{
+    if (sub_.size() < kMaxSubnegotiation) sub_ += ch;
+    else subOverflow_ = true;
+}
+
 QByteArray ComPortClient::receive(const QByteArray& in, QByteArray& data)
 {
     QByteArray reply;
     for (char ch : in) {
+        if (fault_ != Fault::None) break;
         const auto c = uint8_t(ch);
         switch (parse_) {
         case Parse::Data:
@@ -186,6 +218,7 @@ QByteArray ComPortClient::receive(const QByteArray& in, QByteArray& data)
             } else if (c == kSb) {
                 sub_.clear();
                 subOverflow_ = false;
+                subRun_ = 0;
                 parse_ = Parse::Sub;
             } else if (c >= kWill && c <= kDont) {
                 verb_ = c;
@@ -199,14 +232,16 @@ QByteArray ComPortClient::receive(const QByteArray& in, QByteArray& data)
             parse_ = Parse::Data;
             break;
         case Parse::Sub:
-            if (c == kIac) parse_ = Parse::SubIac;
-            else if (sub_.size() < kMaxSubnegotiation) sub_ += ch;
-            else subOverflow_ = true;
-            break;
         case Parse::SubIac:
-            if (c == kIac) {
-                if (sub_.size() < kMaxSubnegotiation) sub_ += ch;
-                else subOverflow_ = true;
+            if (++subRun_ > kMaxSubnegotiationRun) {
+                fault_ = Fault::EndlessSubnegotiation;
+                break;
+            }
+            if (parse_ == Parse::Sub) {
+                if (c == kIac) parse_ = Parse::SubIac;
+                else subByte(ch);
+            } else if (c == kIac) {
+                subByte(ch);
                 parse_ = Parse::Sub;
             } else {
                 // IAC SE ends it; any other command after IAC ends a malformed one as well.

@@ -49,14 +49,29 @@ QByteArray AskBaud();
 
 class ComPortClient {
 public:
+    // A server that keeps asking for option changes is not negotiating, it is flooding: past
+    // this many answers over one connection the session is given up.
+    static constexpr int kMaxNegotiationAnswers = 200;
+    // A subnegotiation still open after this many bytes will never end.
+    static constexpr int kMaxSubnegotiationRun = 4096;
+
+    // What makes the server's stream unusable; the session stops reading at the first.
+    enum class Fault { None, NegotiationFlood, EndlessSubnegotiation };
+
     // The offers that open a session: the COM port option, binary transmission both ways,
     // no go-ahead both ways.
     QByteArray greeting();
     // Reads bytes from the server: data goes to `data`; the answers the negotiation needs
-    // are returned, to be sent back at once.
+    // are returned, to be sent back at once. Nothing more is read once fault() is set.
     QByteArray receive(const QByteArray& in, QByteArray& data);
+    Fault fault() const { return fault_; }
+    // Option answers sent so far.
+    int negotiationAnswers() const { return negotiationAnswers_; }
+    // COM port answers whose value had the wrong length for their command (not counted as
+    // answers).
+    int malformedAnswers() const { return malformed_; }
 
-    bool comPortAccepted() const { return us_[kComPortOption] == State::On; }
+    bool comPortAccepted() const { return us_[kComPortOption] == State::Yes; }
     bool comPortRefused() const { return comPortRefused_; }
     // Every subnegotiation of the COM port option the server has sent so far.
     int answersReceived() const { return answers_; }
@@ -75,9 +90,14 @@ public:
     bool suspended() const { return suspended_; }
 
 private:
-    enum class State : uint8_t { Off, Asked, On };
+    // RFC 1143's states for one side of one option. The program never asks to switch an option
+    // off, so the state of waiting for a switch-off (and the queued opposite request) never
+    // arises.
+    enum class State : uint8_t { No, WantYes, Yes };
     enum class Parse { Data, Iac, Option, Sub, SubIac };
     void onOption(uint8_t verb, uint8_t option, QByteArray& reply);
+    void answer(QByteArray& reply, uint8_t verb, uint8_t option);
+    void subByte(char ch);
     void onSubnegotiation();
     static bool weOffer(uint8_t option);
     static bool weAccept(uint8_t option);
@@ -90,6 +110,10 @@ private:
     uint8_t verb_ = 0;
     QByteArray sub_;
     bool subOverflow_ = false;
+    int subRun_ = 0;
+    Fault fault_ = Fault::None;
+    int negotiationAnswers_ = 0;
+    int malformed_ = 0;
     bool comPortRefused_ = false;
     int answers_ = 0;
     uint32_t answeredMask_ = 0;

@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QtTest/QTest>
 #include <QTimer>
 
 #include "support/link_fixture.h"
@@ -164,6 +167,70 @@ TEST_F(WaitGuardTest, CancelInTheRecoveryDialogEndsTheProgramBeforeAnythingElseI
     EXPECT_EQ(form->settings().output(1, 1).BlackLevel, 0);
     EXPECT_EQ(exits, QList<int>{-1});
     EXPECT_EQ(op.questions(), QStringList{kMsgComPortFailed});
+}
+
+// The window closed (Exit, answered Yes) while a colour balance of two units waits through the
+// controller: in the pauses after its start and in the quiet polls that follow. The wait ends
+// with the window instead of keeping the program running unseen for the rest of the pauses or
+// the procedure: the port is closed, unit 2 is not started and nothing more is said.
+TEST_F(WaitGuardTest, ClosingTheWindowDuringAProcedureEndsItsWait)
+{
+    struct Case {
+        const char* name;
+        int closeAfterMs;  // after the units took the start, on the clock
+    } cases[] = {{"pauses after the start", 5000}, {"quiet polls", 45000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(sim::PortMode::Controller, {3, 7});
+        clock::setScale(0.1);
+        for (int u = 1; u <= 2; ++u) simulator->unit(u).timings.colorBalanceMs = 3600000;
+        form->flags().UnitCount = 2;
+        form->settings().output(1, 1).TotalProjectors = 8;  // 33.6 s of pauses after the start
+        op.defaultAnswer = false;  // no search offered at the first show: the link is up already
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(form->LinkEstablished());
+        ASSERT_TRUE(RunUntil([this] { return simulator->isIdle(); }));
+        simulator->log().clear();
+        op.clear();
+        QPushButton* button = FindNamed<QPushButton>(form.get(), QStringLiteral("AutoColorBalanceButton"));
+        ASSERT_NE(button, nullptr);
+        for (int i = 0; i < form->pages()->count(); ++i)
+            if (form->pages()->widget(i)->isAncestorOf(button)) form->pages()->setCurrentIndex(i);
+        ASSERT_TRUE(RunUntil([&] { return button->isVisible(); }));
+        ASSERT_TRUE(RunUntil([&] { return button->isEnabled(); }));
+
+        QElapsedTimer sinceClose;
+        bool closed = false;
+        QTimer closer;
+        closer.setSingleShot(true);
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            sinceClose.start();
+            closed = form->close();
+        });
+        QMetaObject::Connection started =
+            QObject::connect(simulator.get(), &sim::Simulator::requestHandled, [&](const QByteArray& line) {
+                if (line.contains("RGBADJ") && !closer.isActive() && !sinceClose.isValid())
+                    closer.start(clock::scaled(c.closeAfterMs));
+            });
+        op.answerAll({true, true, true});  // both colour balance questions, then Yes to the exit question
+        QTest::mouseClick(button, Qt::LeftButton);
+        const qint64 afterClose = sinceClose.isValid() ? sinceClose.elapsed() : -1;
+        QObject::disconnect(started);
+
+        EXPECT_TRUE(closed);
+        // The one second the window gives the units before the port goes, and little more; the
+        // rest of the pauses alone would take half a minute.
+        EXPECT_GE(afterClose, 0);
+        EXPECT_LT(afterClose, clock::scaled(3000)) << "the procedure kept the program running";
+        EXPECT_FALSE(form->port().isOpen());
+        EXPECT_FALSE(form->link().operationRunning());
+        EXPECT_FALSE(form->flags().EditorBusy);
+        EXPECT_TRUE(op.messages().isEmpty()) << op.messages().join('|').toStdString();
+        const QByteArray wire = simulator->received();
+        EXPECT_TRUE(wire.contains(PassFrame("*3RGBADJ!")));
+        EXPECT_FALSE(wire.contains("*7")) << "unit 2 was not started";
+    }
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QElapsedTimer>
 #include <QPushButton>
+#include <QTimer>
+#include <functional>
 #include <QtTest/QTest>
 
 #include "app/qt_print.h"
@@ -50,7 +53,7 @@ class PagesTest : public LinkFixture {
 protected:
     void SetUp() override
     {
-        sim = StartSim(sim::PortMode::Controller);
+        sim = StartSim(sim::PortMode::Controller, unitIds());
         Connect(*sim);
         flags.UnitCount = 2;
         source = std::make_unique<SourceSetupPage>(settings, flags, op, commands, host);
@@ -67,6 +70,7 @@ protected:
             }
     }
 
+    virtual std::vector<int> unitIds() const { return {1, 2}; }
     QLineEdit* sourceEdit(const char* name) { return FindNamed<QLineEdit>(source.get(), QString::fromLatin1(name)); }
     QLineEdit* gain(int k) { return FindNamed<QLineEdit>(seam.get(), QStringLiteral("SeamGain%1Edit").arg(k)); }
     template <typename W = QWidget>
@@ -349,6 +353,112 @@ TEST_F(PagesTest, ColourBalanceOfTwoBusyUnitsEndsWithTheRecordsRefilledAndNoBox)
         EXPECT_FALSE(flags.EditorBusy);
         EXPECT_FALSE(flags.FormFilling);
     }
+}
+
+// A wall of eight projectors whose units answer to RS-485 IDs 6 and 13, with a colour balance
+// that would run for an hour on each: 33.6 s of pauses follow each start.
+constexpr int kWallPausesMs = 8 * 4200;
+
+class DeadLineTest : public PagesTest {
+protected:
+    std::vector<int> unitIds() const override { return {6, 13}; }
+    void SetUp() override
+    {
+        PagesTest::SetUp();
+        for (int u = 1; u <= 2; ++u) {
+            sim->unit(u).timings.colorBalanceMs = 3600000;
+            settings.output(u, 1).TotalProjectors = 8;
+        }
+        selectSource(2);
+        op.clear();
+        op.answerAll({true, true});
+    }
+    // Runs `fault` `afterMs` (on the clock) after unit 1 took the start of its colour balance.
+    void faultAfterStart(int afterMs, std::function<void()> fault)
+    {
+        fault_ = std::move(fault);
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { fault_(); });
+        QObject::connect(sim.get(), &sim::Simulator::requestHandled, &timer_, [this, afterMs](const QByteArray& line) {
+            if (line.contains("RGBADJ") && !started_) {
+                started_ = true;
+                timer_.start(clock::scaled(afterMs));
+            }
+        });
+    }
+    std::function<void()> fault_;
+    QTimer timer_;
+    bool started_ = false;
+};
+
+// The line dies during unit 1's wait, in the pauses after the start or among the quiet polls:
+// the loss is told at once with the link's own lost-port message, nothing else is said, and
+// the wall's second unit is not started.
+class PortLostTest : public DeadLineTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PortLostTest, PortLostDuringTheWaitIsToldAtOnceAndEndsTheWall)
+{
+    clock::setScale(0.05);
+    QElapsedTimer sinceLoss;
+    faultAfterStart(GetParam(), [&] {
+        sinceLoss.start();
+        sim.reset();  // the other end of the line goes away
+    });
+
+    source->AutoColorBalanceButtonClick();
+
+    ASSERT_TRUE(sinceLoss.isValid());
+    EXPECT_LT(sinceLoss.elapsed(), clock::scaled(kPollIntervalMs)) << "told before the next poll";
+    EXPECT_EQ(op.messages(), QStringList{MsgPortNotResponding(1)});
+    EXPECT_FALSE(progress.contains("unit 2 of 2")) << progress.join('|').toStdString();
+    EXPECT_FALSE(link.linkUp());
+    EXPECT_FALSE(flags.EditorBusy);
+    EXPECT_EQ(pageChanges, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(WhenInTheWait, PortLostTest,
+                         ::testing::Values(5000, kWallPausesMs + 5000, kWallPausesMs + 13000),
+                         [](const auto& info) { return "at" + std::to_string(info.param / 1000) + "s"; });
+
+// The controller goes silent during unit 1's wait: after the one message that unit 1 did not
+// answer (its pauses and a minute), unit 2's balance is not started on the same dead line.
+TEST_F(DeadLineTest, UnitReportedSilentEndsTheWall)
+{
+    clock::setScale(0.01);
+    faultAfterStart(5000, [&] { sim->faults().dead = true; });
+    const qsizetype from = sim->received().size();
+
+    source->AutoColorBalanceButtonClick();
+
+    EXPECT_EQ(op.messages(), QStringList{MsgUnitSilentAfterProcedure(1, kProcedureAutoColorBalance, 94)});
+    EXPECT_EQ(progress, (QStringList{"show " + kInfoColorBalance, "unit 1 of 2", "hold 1", "hold 0", "hide"}));
+    const QByteArray wire = sim->received().mid(from);
+    EXPECT_TRUE(wire.contains(PassFrame("*6RGBADJ!"))) << wire.toStdString();
+    EXPECT_FALSE(wire.contains("*13")) << wire.toStdString();
+    EXPECT_FALSE(flags.EditorBusy);
+    EXPECT_EQ(pageChanges, 1);
+}
+
+// The same for the seam adjustment of every channel: the first screen whose unit stays silent
+// is the last one started.
+TEST_F(DeadLineTest, UnitSilentAfterASeamAdjustmentEndsTheWall)
+{
+    clock::setScale(0.01);
+    sim->unit(1).timings.autoSeamMs = 3600000;
+    QObject::connect(sim.get(), &sim::Simulator::requestHandled, [this](const QByteArray& line) {
+        if (line.contains("AUTOSEAM")) sim->faults().dead = true;
+    });
+    const qsizetype from = sim->received().size();
+
+    seam->SeamAutoAllConfigButtonClick();
+
+    EXPECT_EQ(op.messages(), QStringList{MsgUnitSilentAfterProcedure(1, kProcedureAutoSeam, 7)});
+    const QByteArray wire = sim->received().mid(from);
+    EXPECT_TRUE(wire.startsWith(PassFrame("*6AUTOSEAM 1!"))) << wire.toStdString();
+    EXPECT_EQ(wire.count("AUTOSEAM"), 1) << wire.toStdString();
+    EXPECT_FALSE(wire.contains("*13")) << wire.toStdString();
+    EXPECT_EQ(progress.last(), "hide");
+    EXPECT_FALSE(flags.EditorBusy);
 }
 
 // ---- Seam page ------------------------------------------------------------------------------------

@@ -105,7 +105,7 @@ TEST_P(ProcedureWaitTest, UnitThatNeverAnswersIsReportedOnce)
     int sourceFills = 0;
     pages.inputs = [&] { ++sourceFills; };
 
-    EXPECT_TRUE(commands.RunAutoPosition(1));
+    EXPECT_FALSE(commands.RunAutoPosition(1)) << "a wall's other unit is not started after it";
 
     EXPECT_EQ(op.messages(), QStringList{MsgUnitSilentAfterProcedure(1, kProcedureAutoPosition, 45)});
     EXPECT_TRUE(op.questions().isEmpty());
@@ -126,7 +126,7 @@ TEST_P(ProcedureWaitTest, AutoSeamReadsTwiceThenReportsOnce)
     int seamFills = 0;
     pages.seams = [&] { ++seamFills; };
 
-    EXPECT_TRUE(commands.SendAutoSeam(1, 2));
+    EXPECT_FALSE(commands.SendAutoSeam(1, 2));
 
     EXPECT_EQ(op.messages(), QStringList{MsgUnitSilentAfterProcedure(1, kProcedureAutoSeam, 7)});
     EXPECT_EQ(unit->received().count("TNQUERY *1OINFOTN 2!\r"), 2);
@@ -143,7 +143,7 @@ TEST_P(ProcedureWaitTest, SilentUnitIsReportedAfterItsPausesAndAMinute)
     QElapsedTimer wall;
     wall.start();
 
-    EXPECT_TRUE(commands.RunAutoColorBalance(1));
+    EXPECT_FALSE(commands.RunAutoColorBalance(1));
 
     EXPECT_EQ(op.messages(), QStringList{MsgUnitSilentAfterProcedure(1, kProcedureAutoColorBalance, 65)});
     EXPECT_LT(wall.elapsed(), clock::scaled(3 * 60 * 1000)) << "far less than the 21 minutes";
