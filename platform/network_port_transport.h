@@ -89,6 +89,7 @@ private:
     QString connectErrorText(QAbstractSocket::SocketError error) const;
     // Why the server ended the connection: at once (another client), or later (gone).
     QString closedText() const;
+    void noteReceived(const QByteArray& payload);
 
     bool telnet_;
     NetworkPortAddress address_;
@@ -101,13 +102,11 @@ private:
     QTimer ping_;
     bool modemKnown_ = false;
     int silentPings_ = 0;
-    bool flushPosted_ = false;
+    bool flushPosted_ = false;  // a flush waits in the event queue for what write() queued
     QElapsedTimer connectedFor_;
     // The first bytes the server passed on since the connection was made, and how many in all.
     QByteArray firstReceived_;
     qint64 receivedTotal_ = 0;
-    void noteReceived(const QByteArray& payload);  // a flush waits in the event queue for what write() queued
-    bool flushPosted_ = false;  // a flush waits in the event queue for what write() queued
     QString trouble_;           // why the server was given up (empty: it was not)
     int baud_ = 38400;
     double inflowAllowance_ = kMaxBurst;  // bytes the server may still send at once
