@@ -189,6 +189,8 @@ TEST_F(WaitGuardTest, ClosingTheWindowDuringAProcedureEndsItsWait)
         op.defaultAnswer = false;  // no search offered at the first show: the link is up already
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        // The search is offered once the first frame is on the screen.
+        ASSERT_TRUE(RunUntil([this] { return !op.questions().filter("Kalvora will search for Tornel(s)").isEmpty(); }));
         ASSERT_TRUE(form->LinkEstablished());
         ASSERT_TRUE(RunUntil([this] { return simulator->isIdle(); }));
         simulator->log().clear();
@@ -218,7 +220,7 @@ TEST_F(WaitGuardTest, ClosingTheWindowDuringAProcedureEndsItsWait)
         const qint64 afterClose = sinceClose.isValid() ? sinceClose.elapsed() : -1;
         QObject::disconnect(started);
 
-        EXPECT_TRUE(closed);
+        EXPECT_TRUE(closed) << op.questions().join('|').toStdString();
         // The one second the window gives the units before the port goes, and little more; the
         // rest of the pauses alone would take half a minute.
         EXPECT_GE(afterClose, 0);

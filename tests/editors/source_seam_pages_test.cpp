@@ -410,7 +410,7 @@ TEST_P(PortLostTest, PortLostDuringTheWaitIsToldAtOnceAndEndsTheWall)
     ASSERT_TRUE(sinceLoss.isValid());
     EXPECT_LT(sinceLoss.elapsed(), clock::scaled(kPollIntervalMs)) << "told before the next poll";
     EXPECT_EQ(op.messages(), QStringList{MsgPortNotResponding(1)});
-    EXPECT_FALSE(progress.contains("unit 2 of 2")) << progress.join('|').toStdString();
+    EXPECT_FALSE(progress.contains("Tornel 2 of 2")) << progress.join('|').toStdString();
     EXPECT_FALSE(link.linkUp());
     EXPECT_FALSE(flags.EditorBusy);
     EXPECT_EQ(pageChanges, 1);
@@ -431,7 +431,7 @@ TEST_F(DeadLineTest, UnitReportedSilentEndsTheWall)
     source->AutoColorBalanceButtonClick();
 
     EXPECT_EQ(op.messages(), QStringList{MsgUnitSilentAfterProcedure(1, kProcedureAutoColorBalance, 94)});
-    EXPECT_EQ(progress, (QStringList{"show " + kInfoColorBalance, "unit 1 of 2", "hold 1", "hold 0", "hide"}));
+    EXPECT_EQ(progress, (QStringList{"show " + kInfoColorBalance, "Tornel 1 of 2", "hold 1", "hold 0", "hide"}));
     const QByteArray wire = sim->received().mid(from);
     EXPECT_TRUE(wire.contains(PassFrame("*6RGBADJ!"))) << wire.toStdString();
     EXPECT_FALSE(wire.contains("*13")) << wire.toStdString();
