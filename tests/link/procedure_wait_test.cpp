@@ -45,8 +45,9 @@ protected:
         unit = StartSim(PortMode::Controller, {1, 2});
         Connect(*unit);
         unit->setBusyAnswer(GetParam());
-        // From here a nominal second is 10 ms: the 8 s reply timer is 80 ms.
-        clock::setScale(0.01);
+        // From here a nominal second is 40 ms: the 8 s reply timer is 320 ms, which a loaded
+        // machine or a sanitizer build still answers within.
+        clock::setScale(0.04);
         settings.output(1, 1).TotalProjectors = 1;  // 4.2 s of pauses after the colour balance
     }
 
