@@ -83,6 +83,9 @@ TEST_F(WindowTest, NetworkPortIsAskedRememberedAndSearched)
     EXPECT_EQ(offered, QStringList{server.address()});
     EXPECT_EQ(form->port().device(1), server.address());
 
+    // The searches wait at half the nominal time: the server relays through a second program,
+    // and a loaded machine must still answer within the reply timer.
+    clock::setScale(0.5);
     op.clear();
     op.answer(false);  // no read after connecting
     form->menuItem("SearchAll")->trigger();

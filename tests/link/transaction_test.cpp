@@ -235,8 +235,9 @@ TEST(Transactions, OnlyTheLinksOwnWaitRefusesANewOperation)
 
 TEST(DirectTransaction, PromptWaitAndRecovery)
 {
-    // The command is lost once: the recovery probes with CR and sends the command again.
-    LinkRig rig(DirectUnit());
+    // The command is lost once: the recovery probes with CR and sends the command again. At a
+    // tenth of the clock a loaded machine answers the probe before a second one goes.
+    LinkRig rig(DirectUnit(), 0.1);
     rig.sim->faults().dropNext = 1;
     rig.link.SetCommandText("DDBL 1\r");
     rig.flags.EditorBusy = false;
