@@ -108,6 +108,8 @@ NtnReply ParseNtnReply(std::span<const uint8_t> reply)
             if (value > INT32_MAX) tooLong = true, value = INT32_MAX;
         }
         if (tooLong) break;
+        if (out.numbers == 0 && *p != 0 && !(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f'))
+            out.countRunsIntoText = true;
         *targets[out.numbers++] = static_cast<int>(value);
     }
     return out;

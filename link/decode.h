@@ -38,6 +38,9 @@ bool DecodeOutputBlock(OutputScreenRecord& record, std::span<const uint8_t> data
 struct NtnReply {
     bool digitFound = false;  // false: "Error detecting # of Tornel(s) from Controller"
     int numbers = 0;          // how many of count, id1, id2 were read (0..3)
+    // The count runs straight into other text ("3IINFOTN"): bytes of another exchange rather than
+    // a count of units, likely.
+    bool countRunsIntoText = false;
     int count = 0;
     int id1 = 0;
     int id2 = 0;

@@ -122,11 +122,17 @@ bool ValidIndex(int i) { return i >= 1 && i <= 4; }
 int QueryUnitCount(Link& link)
 {
     if (!link.MayStart()) return 0;
-    link.SetCommandFrame(SerialFrame::line(QByteArrayLiteral("NTN")));
-    link.setMinReplyLength(kMinReplyNtn);
-    if (!SendWithResends(link, false)) return 0;
-
-    const NtnReply r = ParseNtnReply(ReplyBytes(link));
+    // A count that runs into other text is more likely bytes of an earlier exchange that reached
+    // the line late (a network server passes on what the line held before the connection) than
+    // the controller's answer: it is asked once more, and the second answer stands.
+    NtnReply r;
+    for (int asked = 0; asked < 2; ++asked) {
+        link.SetCommandFrame(SerialFrame::line(QByteArrayLiteral("NTN")));
+        link.setMinReplyLength(kMinReplyNtn);
+        if (!SendWithResends(link, false)) return 0;
+        r = ParseNtnReply(ReplyBytes(link));
+        if (!r.countRunsIntoText) break;
+    }
     const NtnVerdict verdict = CheckNtnReply(r);
     link.setUnitCountRefused(verdict == NtnVerdict::Refused);
     switch (verdict) {

@@ -197,13 +197,14 @@ TEST(Queries, UnitCountAnswersThatCannotBeUsedAreRefused)
     struct Case {
         QByteArray answer;
         QString quoted;
+        int asked = 1;  // NTN per query: a count that runs into text is asked once more
     } cases[] = {
         {"2 5 5", "2 5 5"},
         {"9 4 6", "9 4 6"},
         {"2 99999999999 -3", "2 99999999999 -3"},
         {"2 6", "2 6"},
         {"1 40", "1 40"},
-        {"\x1b[2J3 4 5\x07", "\\x1B[2J3 4 5\\x07"},
+        {"\x1b[2J3 4 5\x07", "\\x1B[2J3 4 5\\x07", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer.toStdString());
@@ -222,7 +223,7 @@ TEST(Queries, UnitCountAnswersThatCannotBeUsedAreRefused)
         rig.op.clear();
         EXPECT_FALSE(ReadAllUnits(rig.link, rig.settings));
         rig.settle();
-        EXPECT_EQ(rig.received(), "NTN\rNTN\r");
+        EXPECT_EQ(rig.received(), QByteArray("NTN\r").repeated(2 * c.asked));
         EXPECT_EQ(rig.op.messages(), QStringList{kMsgNtnRefused.arg(c.quoted)});
 
         // A usable answer afterwards is taken as it stands.
@@ -232,6 +233,21 @@ TEST(Queries, UnitCountAnswersThatCannotBeUsedAreRefused)
         EXPECT_EQ(rig.link.unitIds().id, (std::array<int, 2>{7, 3}));
         EXPECT_EQ(rig.link.unitsReported(), 2);
     }
+}
+
+// Bytes of an earlier exchange ahead of the answer (a network server passes on what the line
+// held before the connection): the count runs into text, NTN is asked once more and the clean
+// answer is taken, with nothing said.
+TEST(Queries, ACountRunningIntoTextIsAskedOnceMore)
+{
+    LinkRig rig(Controller({4, 6}));
+    rig.sim->faults().noiseNext = 1;
+    rig.sim->faults().noise = QByteArray("CTRLR\0\0" "3IINFOTN 1!", 18);
+    EXPECT_EQ(QueryUnitCount(rig.link), 2);
+    EXPECT_TRUE(rig.op.messages().isEmpty()) << rig.op.messages().join('|').toStdString();
+    EXPECT_EQ(rig.link.unitIds().id, (std::array<int, 2>{4, 6}));
+    rig.settle();
+    EXPECT_EQ(rig.received(), "NTN\rNTN\r");
 }
 
 TEST(Queries, UnitCountWithoutADigitOrWithAnOverlongNumber)
