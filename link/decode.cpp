@@ -96,10 +96,11 @@ NtnReply ParseNtnReply(std::span<const uint8_t> reply)
         ++n;
     }
 
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
     int* targets[3] = {&out.count, &out.id1, &out.id2};
     const char* p = work;
     while (out.numbers < 3) {
-        while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f') ++p;
+        while (isSpace(*p)) ++p;
         if (!(*p >= '0' && *p <= '9')) break;
         int64_t value = 0;
         bool tooLong = false;
@@ -108,8 +109,7 @@ NtnReply ParseNtnReply(std::span<const uint8_t> reply)
             if (value > INT32_MAX) tooLong = true, value = INT32_MAX;
         }
         if (tooLong) break;
-        if (out.numbers == 0 && *p != 0 && !(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f'))
-            out.countRunsIntoText = true;
+        if (out.numbers == 0 && *p != 0 && !isSpace(*p)) out.countRunsIntoText = true;
         *targets[out.numbers++] = static_cast<int>(value);
     }
     return out;
