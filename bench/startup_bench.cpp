@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/xvfb_server.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -40,29 +42,9 @@ struct Xvfb {
     }
     bool start()
     {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        pid = ::fork();
-        if (pid == 0) {
-            ::fcntl(fds[1], F_SETFD, 0);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            // A black root: a window not painted yet shows black.
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-br", "-screen", "0",
-                     "1366x768x24", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (pid < 0 || number.empty()) return false;
-        display = ":" + number;
-        return true;
+        // A black root: a window not painted yet shows black.
+        display = kalvora::testing::StartXvfb("1366x768x24", pid, {"-br"});
+        return !display.empty();
     }
 };
 

@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "xvfb_server.h"
 
 namespace kalvora::testing {
 
@@ -175,30 +176,7 @@ private:
         return values;
     }
 
-    std::string startServer(const char* screen)
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return {};
-        server_ = ::fork();
-        if (server_ == 0) {
-            ::fcntl(fds[1], F_SETFD, 0);  // Xvfb writes its display number here when ready
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", screen,
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (::poll(&p, 1, 30000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (server_ < 0 || number.empty()) return {};
-        return ":" + number;
-    }
+    std::string startServer(const char* screen) { return StartXvfb(screen, server_); }
 
     Display* dpy_ = nullptr;
     pid_t server_ = -1;
