@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -137,7 +138,8 @@ Run Measure(Display* dpy, const std::string& display, const char* program)
     }
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
-    std::system(("rm -rf '" + h + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(h, ignored);
     return run;
 }
 
